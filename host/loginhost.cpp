@@ -1,0 +1,144 @@
+// A stand-in for the Velmo logon host: loads a plug-in DLL by path, calls its exports, prints the answers.
+// The password comes from standard input only; a command line is visible to every user of the machine.
+#include "corvane.h"
+
+#include <stdio.h>
+#include <string.h>
+#include <wchar.h>
+
+#include <memory>
+
+namespace {
+
+enum ExitCode { kAllowed = 0, kRefused = 1, kError = 2 };
+
+const char kUsage[] =
+    "usage: loginhost PLUGIN.dll login USER       decide a logon; the password is read from standard input\n"
+    "       loginhost PLUGIN.dll required         print what IsRequired answers\n"
+    "       loginhost PLUGIN.dll about            print what AboutPlugin answers\n"
+    "       loginhost PLUGIN.dll hooks            call ChangeUserPassword, ChangePluginSettings, LoginHook, LogoutHook\n"
+    "exit status: 0 allowed (or the command succeeded), 1 refused, 2 error\n";
+
+struct ModuleFree {
+    void operator()(HMODULE module) const { FreeLibrary(module); }
+};
+using Module = std::unique_ptr<HINSTANCE__, ModuleFree>;
+
+template <typename Fn> Fn Export(HMODULE module, const char *name)
+{
+    FARPROC address = GetProcAddress(module, name);
+    if (!address)
+        fwprintf(stderr, L"loginhost: the plug-in has no export %hs\n", name);
+    return reinterpret_cast<Fn>(reinterpret_cast<void *>(address));
+}
+
+void PrintWide(const WCHAR *text)
+{
+    // Through the console's own code page when there is one, UTF-8 into a pipe or file.
+    const UINT codePage = GetConsoleOutputCP() ? GetConsoleOutputCP() : CP_UTF8;
+    char narrow[4096];
+    if (!WideCharToMultiByte(codePage, 0, text, -1, narrow, sizeof narrow, nullptr, nullptr))
+        strcpy(narrow, "(text not printable)");
+    fputs(narrow, stdout);
+}
+
+// One line of standard input, without its line end, with echo off when it is a console.
+bool ReadPassword(WCHAR *password, int units)
+{
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    const bool console = GetConsoleMode(input, &mode) != 0;
+    if (console) {
+        fputs("Password: ", stderr);
+        SetConsoleMode(input, mode & ~ENABLE_ECHO_INPUT);
+    }
+    char line[4096];
+    const bool got = fgets(line, sizeof line, stdin) != nullptr;
+    if (console) {
+        SetConsoleMode(input, mode);
+        fputs("\n", stderr);
+    }
+    if (!got)
+        line[0] = 0;
+    line[strcspn(line, "\r\n")] = 0;
+    const bool ok = MultiByteToWideChar(console ? GetConsoleCP() : CP_ACP, 0, line, -1, password, units) != 0;
+    SecureZeroMemory(line, sizeof line);
+    return ok;
+}
+
+int Login(HMODULE plugin, const WCHAR *user)
+{
+    auto userLogin = Export<UserLoginFn>(plugin, "UserLogin");
+    if (!userLogin)
+        return kError;
+    WCHAR password[4096];
+    if (!ReadPassword(password, 4096)) {
+        fputs("loginhost: the password could not be read\n", stderr);
+        return kError;
+    }
+    LoginInfo info;
+    ZeroMemory(&info, sizeof info);
+    const int result = userLogin(user, password, &info);
+    SecureZeroMemory(password, sizeof password);
+
+    printf("result: %d (%s)\n", result, result == 1 ? "allowed" : "refused");
+    printf("isAdmin: %s\n", info.isAdmin ? "set" : "not set");
+    fputs("errorText: ", stdout);
+    if (info.errorText) {
+        PrintWide(info.errorText);
+        GlobalFree(info.errorText); // ours now, as the host's
+    } else {
+        fputs("(none)", stdout);
+    }
+    fputs("\n", stdout);
+    return result == 1 ? kAllowed : kRefused;
+}
+
+} // namespace
+
+int wmain(int argc, WCHAR **argv)
+{
+    if (argc < 3 || (wcscmp(argv[2], L"login") == 0) != (argc == 4) || argc > 4) {
+        fputs(kUsage, stderr);
+        return kError;
+    }
+    Module plugin(LoadLibraryW(argv[1]));
+    if (!plugin) {
+        fwprintf(stderr, L"loginhost: cannot load %ls (error %lu)\n", argv[1], GetLastError());
+        return kError;
+    }
+    const WCHAR *command = argv[2];
+    if (wcscmp(command, L"login") == 0)
+        return Login(plugin.get(), argv[3]);
+    if (wcscmp(command, L"required") == 0) {
+        auto isRequired = Export<IsRequiredFn>(plugin.get(), "IsRequired");
+        if (!isRequired)
+            return kError;
+        printf("IsRequired: %d\n", isRequired());
+        return kAllowed;
+    }
+    if (wcscmp(command, L"about") == 0) {
+        auto about = Export<AboutPluginFn>(plugin.get(), "AboutPlugin");
+        if (!about)
+            return kError;
+        PrintWide(about());
+        fputs("\n", stdout);
+        return kAllowed;
+    }
+    if (wcscmp(command, L"hooks") == 0) {
+        auto change = Export<ChangeUserPasswordFn>(plugin.get(), "ChangeUserPassword");
+        auto settings = Export<PluginHookFn>(plugin.get(), "ChangePluginSettings");
+        auto loginHook = Export<PluginHookFn>(plugin.get(), "LoginHook");
+        auto logoutHook = Export<PluginHookFn>(plugin.get(), "LogoutHook");
+        if (!change || !settings || !loginHook || !logoutHook)
+            return kError;
+        printf("ChangeUserPassword: %d\n", change());
+        settings();
+        loginHook();
+        logoutHook();
+        puts("ChangePluginSettings, LoginHook, LogoutHook: returned");
+        return kAllowed;
+    }
+    fputs(kUsage, stderr);
+    return kError;
+}

@@ -1,0 +1,56 @@
+#include "settings.h"
+
+#include "text_conversion.h"
+
+namespace {
+
+const WCHAR kSettingsKey[] = L"SOFTWARE\\Velmo\\Corvane";
+constexpr DWORD kSettingBytes = 2048;
+
+struct KeyCloser {
+    void operator()(HKEY key) const { RegCloseKey(key); }
+};
+using RegistryKey = std::unique_ptr<HKEY__, KeyCloser>;
+
+RegistryKey OpenSettingsKey()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return nullptr;
+    return RegistryKey(key);
+}
+
+} // namespace
+
+GlobalText ReadSettingText(const WCHAR *valueName)
+{
+    RegistryKey key = OpenSettingsKey();
+    if (!key)
+        return nullptr;
+
+    // One unit more than the registry may fill, so that a value stored without its terminator
+    // still ends inside the buffer. The type is never asked: any bytes are taken as UTF-16.
+    WCHAR data[kSettingBytes / sizeof(WCHAR) + 1];
+    DWORD bytes = kSettingBytes;
+    if (RegQueryValueExW(key.get(), valueName, nullptr, nullptr, reinterpret_cast<BYTE *>(data), &bytes) !=
+        ERROR_SUCCESS)
+        return nullptr;
+    // The text ends at the first zero unit or where the data ends; an odd last byte is dropped.
+    data[bytes / sizeof(WCHAR)] = 0;
+    if (data[0] == 0)
+        return nullptr;
+    return ToNarrowText(data);
+}
+
+bool ReadSettingFlag(const WCHAR *valueName)
+{
+    DWORD number = 0;
+    RegistryKey key = OpenSettingsKey();
+    if (!key)
+        return false;
+    DWORD bytes = sizeof(number);
+    if (RegQueryValueExW(key.get(), valueName, nullptr, nullptr, reinterpret_cast<BYTE *>(&number), &bytes) !=
+        ERROR_SUCCESS)
+        return false;
+    return number == 1;
+}

@@ -1,0 +1,10 @@
+// Corvane's settings: values under HKLM\SOFTWARE\Velmo\Corvane, read afresh at every use.
+#pragma once
+
+#include "global_text.h"
+
+// The value as narrow text, or none when it is missing, empty, longer than 2048 bytes or unreadable.
+GlobalText ReadSettingText(const WCHAR *valueName);
+
+// True exactly when the value's first (at most) four bytes hold the number 1.
+bool ReadSettingFlag(const WCHAR *valueName);

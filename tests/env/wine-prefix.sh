@@ -1,0 +1,22 @@
+#!/bin/sh
+# Makes the build's own 32-bit Wine prefix, once, and sets it up for unattended tests:
+# a virtual desktop (Xvfb has no window manager), no audio driver, no crash dialog.
+#   wine-prefix.sh PREFIX
+set -eu
+prefix=$1
+export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all
+[ -f "$prefix/.corvane-ready" ] && exit 0
+
+rm -rf "$prefix"
+mkdir -p "$prefix"
+wineboot -i >/dev/null 2>&1
+wineserver -w
+
+wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d '' /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+# Restart the prefix's wineserver so that its desktop process reads the settings above.
+wineserver -k 2>/dev/null || true
+wineserver -w
+touch "$prefix/.corvane-ready"

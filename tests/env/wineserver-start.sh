@@ -1,0 +1,20 @@
+#!/bin/sh
+# Starts one persistent wineserver for the prefix, in the foreground of a background job, so that
+# its PID is ours to end. Every test program then starts in a fraction of a second.
+#   wineserver-start.sh PREFIX PIDFILE
+set -eu
+prefix=$1 pidfile=$2
+export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all
+setsid wineserver -f -p >"$prefix/wineserver.log" 2>&1 </dev/null &
+echo $! >"$pidfile"
+# Wait (bounded) until the server answers; wine programs would start their own otherwise.
+# The server works in its socket's directory, whose name and place differ between builds of Wine.
+socket=/proc/$(cat "$pidfile")/cwd/socket
+i=0
+while [ $i -lt 100 ]; do
+    [ -S "$socket" ] && exit 0
+    i=$((i + 1))
+    sleep 0.1
+done
+echo "wineserver-start: no server socket after 10 s" >&2
+exit 1

@@ -4,6 +4,7 @@
 #   wineserver-start.sh PREFIX PIDFILE
 set -eu
 prefix=$1 pidfile=$2
+mkdir -p "$(dirname "$pidfile")"
 export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all
 setsid wineserver -f -p >"$prefix/wineserver.log" 2>&1 </dev/null &
 echo $! >"$pidfile"
@@ -12,7 +13,12 @@ echo $! >"$pidfile"
 socket=/proc/$(cat "$pidfile")/cwd/socket
 i=0
 while [ $i -lt 100 ]; do
-    [ -S "$socket" ] && exit 0
+    if [ -S "$socket" ]; then
+        # The first program of a new server starts the prefix's services, which inherit its
+        # output: let that happen here, on the log, not on the pipe of the first test.
+        wine cmd.exe /c exit >>"$prefix/wineserver.log" 2>&1 </dev/null
+        exit 0
+    fi
     i=$((i + 1))
     sleep 0.1
 done

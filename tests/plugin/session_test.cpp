@@ -1,0 +1,87 @@
+// The directory session against the tests' real slapd servers.
+#include "directory_session.h"
+#include "settings_key.h"
+#include "slapd_log.h"
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char kAliceDn[] = "uid=alice,ou=people,dc=example,dc=org";
+
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SettingsKey::ConfigureExampleOrg(LdapPort());
+        log.Mark();
+    }
+    void TearDown() override
+    {
+        CloseDirectorySession();
+        SettingsKey::Remove();
+    }
+    SlapdLog log;
+};
+
+TEST_F(SessionTest, PortTextReachesTheServerAsItsNumber)
+{
+    const std::wstring port = std::to_wstring(LdapPort());
+    for (const std::wstring &text : {port, L"  " + port, port + L"abc"}) {
+        SettingsKey::SetText(L"port", text);
+        EXPECT_TRUE(OpenDirectorySession()) << "port text \"" << std::string(text.begin(), text.end()) << "\"";
+        EXPECT_NE(DirectorySession, nullptr);
+        CloseDirectorySession();
+        EXPECT_EQ(DirectorySession, nullptr);
+    }
+    EXPECT_TRUE(log.WaitFor("BIND dn=\"\" method=128", 3)) << "three anonymous binds";
+    EXPECT_TRUE(log.WaitFor(" closed", 3)) << "three sessions ended";
+}
+
+TEST_F(SessionTest, UnreachableOrRefusingServerLeavesNoSession)
+{
+    SettingsKey::SetText(L"port", std::to_wstring(ClosedPort()));
+    EXPECT_FALSE(OpenDirectorySession());
+    EXPECT_EQ(DirectorySession, nullptr);
+
+    SlapdLog noAnonLog("CORVANE_NOANON_LOG");
+    noAnonLog.Mark();
+    SettingsKey::SetText(L"port", std::to_wstring(NoAnonPort()));
+    EXPECT_FALSE(OpenDirectorySession());
+    EXPECT_EQ(DirectorySession, nullptr);
+    EXPECT_TRUE(noAnonLog.WaitFor("BIND dn=\"\" method=128")) << "the anonymous bind was asked and refused";
+    EXPECT_TRUE(noAnonLog.WaitFor(" closed")) << "the refused session was ended";
+}
+
+TEST_F(SessionTest, VerifyUserPasswordBindsAsTheUserOnlyWithAPassword)
+{
+    ASSERT_TRUE(OpenDirectorySession());
+    EXPECT_TRUE(VerifyUserPassword(kAliceDn, "alice-pw"));
+    EXPECT_FALSE(VerifyUserPassword(kAliceDn, "Alice-pw"));
+    EXPECT_FALSE(VerifyUserPassword(kAliceDn, ""));
+    EXPECT_FALSE(VerifyUserPassword(kAliceDn, nullptr));
+    EXPECT_FALSE(VerifyUserPassword("", "alice-pw"));
+    EXPECT_FALSE(VerifyUserPassword(nullptr, "alice-pw"));
+    EXPECT_FALSE(VerifyUserPassword("uid=nobody,ou=people,dc=example,dc=org", "alice-pw"));
+    CloseDirectorySession();
+    EXPECT_FALSE(VerifyUserPassword(kAliceDn, "alice-pw")) << "no session, no bind";
+
+    // The right and the wrong password reached the server; the empty one, the missing DN and the
+    // call after close never did.
+    EXPECT_EQ(log.Matching(std::string("BIND dn=\"") + kAliceDn + "\" method=128").size(), 2u);
+    EXPECT_EQ(log.Matching("BIND dn=\"uid=nobody,ou=people,dc=example,dc=org\" method=128").size(), 1u);
+    EXPECT_EQ(log.Matching("BIND dn=\"\" method=128").size(), 1u) << "only the session's anonymous bind";
+}
+
+TEST_F(SessionTest, CloseWithoutSessionDoesNothing)
+{
+    CloseDirectorySession();
+    EXPECT_EQ(DirectorySession, nullptr);
+    EXPECT_TRUE(OpenDirectorySession());
+    CloseDirectorySession();
+    CloseDirectorySession();
+    EXPECT_EQ(DirectorySession, nullptr);
+}
+
+} // namespace

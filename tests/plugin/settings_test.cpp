@@ -1,0 +1,133 @@
+// The settings reader and the text handling, against Wine's real registry.
+#include "directory_session.h"
+#include "settings.h"
+#include "settings_key.h"
+#include "text_conversion.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<BYTE> Bytes(const std::wstring &units)
+{
+    const BYTE *data = reinterpret_cast<const BYTE *>(units.data());
+    return std::vector<BYTE>(data, data + units.size() * sizeof(WCHAR));
+}
+
+// What ReadSettingText gave, with "(none)" for none.
+std::string Read(const WCHAR *name)
+{
+    GlobalText text = ReadSettingText(name);
+    return text ? std::string(text.get()) : "(none)";
+}
+
+struct TextCase {
+    const char *what;
+    DWORD type;
+    std::vector<BYTE> stored;
+    std::string expected;
+};
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { SettingsKey::Reset(); }
+    void TearDown() override { SettingsKey::Remove(); }
+};
+
+TEST_F(SettingsTest, TextValuesReadAsTheirUtf16BytesWhateverTheirType)
+{
+    const std::wstring units1023(1023, L'x'), units1024(1024, L'x');
+    const DWORD sixtyFive = 65;
+    const BYTE *n = reinterpret_cast<const BYTE *>(&sixtyFive);
+    const TextCase cases[] = {
+        {"plain text", REG_SZ, Bytes(std::wstring(L"ldap.example.org", 17)), "ldap.example.org"},
+        {"expandable text keeps its references", REG_EXPAND_SZ, Bytes(std::wstring(L"%SystemRoot%\\x", 15)),
+         "%SystemRoot%\\x"},
+        {"multi-string reads as its first string", REG_MULTI_SZ, Bytes(std::wstring(L"first\0second\0", 14)),
+         "first"},
+        {"the number 65 reads as the letter A", REG_DWORD, std::vector<BYTE>(n, n + 4), "A"},
+        {"zero length", REG_BINARY, {}, "(none)"},
+        {"first unit zero", REG_SZ, Bytes(std::wstring(L"\0abc", 5)), "(none)"},
+        {"1023 units and terminator (2048 bytes) read whole", REG_SZ, Bytes(units1023 + L'\0'),
+         std::string(1023, 'x')},
+        {"1024 units and terminator (2050 bytes) read none", REG_SZ, Bytes(units1024 + L'\0'), "(none)"},
+        {"no terminator: the text ends with the data", REG_BINARY, Bytes(L"abc"), "abc"},
+        {"odd length: the last byte is dropped", REG_BINARY, {'a', 0, 'b', 0, 'c'}, "ab"},
+        {"a single byte is no text", REG_BINARY, {'a'}, "(none)"},
+        {"2048 bytes without terminator would not fit a narrow block", REG_BINARY, Bytes(units1024), "(none)"},
+        {"beyond ASCII: the ANSI code page's byte", REG_SZ, Bytes(std::wstring(L"caf\u00e9", 5)), "caf\xe9"},
+    };
+    for (const TextCase &c : cases) {
+        SettingsKey::SetBytes(L"server", c.stored, c.type);
+        EXPECT_EQ(Read(L"server"), c.expected) << c.what;
+    }
+}
+
+TEST_F(SettingsTest, MissingValueOrKeyReadsNoneAndFalse)
+{
+    EXPECT_EQ(Read(L"server"), "(none)");
+    EXPECT_FALSE(ReadSettingFlag(L"required"));
+    SettingsKey::Remove();
+    EXPECT_EQ(Read(L"server"), "(none)");
+    EXPECT_FALSE(ReadSettingFlag(L"required"));
+}
+
+TEST_F(SettingsTest, AChangedValueIsSeenByTheNextRead)
+{
+    SettingsKey::SetText(L"base_dn", L"ou=groups,dc=example,dc=org");
+    EXPECT_EQ(Read(L"base_dn"), "ou=groups,dc=example,dc=org");
+    SettingsKey::SetText(L"base_dn", L"ou=teams,dc=example,dc=org");
+    EXPECT_EQ(Read(L"base_dn"), "ou=teams,dc=example,dc=org");
+    SettingsKey::SetNumber(L"required", 1);
+    EXPECT_TRUE(ReadSettingFlag(L"required"));
+    SettingsKey::SetNumber(L"required", 0);
+    EXPECT_FALSE(ReadSettingFlag(L"required"));
+}
+
+TEST(TextConversion, NarrowTextAlwaysLivesInA1024ByteBlockAndIsNeverTruncated)
+{
+    EXPECT_FALSE(ToNarrowText(nullptr));
+
+    GlobalText empty = ToNarrowText(L"");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty.get()[0], 0);
+    EXPECT_EQ(GlobalSize(empty.get()), 1024u);
+
+    const std::wstring fits(1023, L'a'), tooLong(1024, L'a');
+    GlobalText longest = ToNarrowText(fits.c_str());
+    ASSERT_TRUE(longest);
+    EXPECT_EQ(std::string(longest.get()), std::string(1023, 'a'));
+    EXPECT_FALSE(ToNarrowText(tooLong.c_str())) << "a 1024-byte text has no room for its zero byte";
+}
+
+TEST(TextConversion, WideCopyIsExactlyTheTextAndItsZeroUnit)
+{
+    EXPECT_FALSE(CopyWideText(nullptr));
+    GlobalWideText empty = CopyWideText(L"");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(GlobalSize(empty.get()), 2u);
+    EXPECT_EQ(empty.get()[0], 0);
+
+    const WCHAR original[] = L"Error connecting to server";
+    GlobalWideText copy = CopyWideText(original);
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy.get(), original);
+    EXPECT_EQ(GlobalSize(copy.get()), sizeof original);
+    EXPECT_STREQ(copy.get(), original);
+}
+
+TEST(PortText, ParsedLikeADecimalNumberWithoutRangeCheck)
+{
+    const struct {
+        const char *text;
+        ULONG port;
+    } cases[] = {
+        {"636", 636}, {" 636", 636}, {"\t\n 636", 636}, {"636abc", 636}, {"+636", 636},
+        {"abc", 0},   {"", 0},       {" ", 0},          {"-1", 0xFFFFFFFFu}, {nullptr, 0},
+        {"6 36", 6},  {"+-636", 0},  {"0389", 389},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ParsePortText(c.text), c.port) << (c.text ? c.text : "(none)");
+}
+
+} // namespace

@@ -1,0 +1,20 @@
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+std::string RequiredEnv(const char *name)
+{
+    const char *value = getenv(name);
+    EXPECT_NE(value, nullptr) << name << " is not set: run the tests through ctest";
+    return value ? value : "";
+}
+
+int LdapPort() { return atoi(RequiredEnv("CORVANE_LDAP_PORT").c_str()); }
+int NoAnonPort() { return atoi(RequiredEnv("CORVANE_NOANON_PORT").c_str()); }
+int ClosedPort() { return atoi(RequiredEnv("CORVANE_CLOSED_PORT").c_str()); }
+
+std::string ToWinePath(const std::string &unixPath)
+{
+    return unixPath.empty() || unixPath[0] != '/' ? unixPath : "Z:" + unixPath;
+}

@@ -1,0 +1,12 @@
+// What the CTest fixtures tell the Windows test programs, through the environment.
+#pragma once
+
+#include <string>
+
+// An environment variable; the test fails (returns "") when it is not set.
+std::string RequiredEnv(const char *name);
+
+int LdapPort();       // the main slapd
+int NoAnonPort();     // the slapd that refuses anonymous binds
+int ClosedPort();     // nothing listens there
+std::string ToWinePath(const std::string &unixPath); // Z: drive form of a Unix path

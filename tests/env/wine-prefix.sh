@@ -9,7 +9,8 @@ export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all
 
 rm -rf "$prefix"
 mkdir -p "$prefix"
-wineboot -i >/dev/null 2>&1
+# No Mono or Gecko: nothing here needs them, and their installers would ask.
+WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
 wineserver -w
 
 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1

@@ -1,0 +1,212 @@
+// The logon decision end to end: the real DLL against the tests' real slapd.
+#include "corvane_plugin.h"
+#include "settings_key.h"
+#include "slapd_log.h"
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const WCHAR kAdmins[] = L"cn=admins,ou=groups,dc=example,dc=org";
+const WCHAR kNetadmins[] = L"cn=netadmins,ou=groups,dc=example,dc=org";
+const WCHAR kStaff[] = L"cn=staff,ou=groups,dc=example,dc=org";
+const WCHAR kDevelopers[] = L"cn=developers,ou=groups,dc=example,dc=org";
+
+void SetList(const wchar_t *list, const std::vector<std::wstring> &entries)
+{
+    for (size_t i = 0; i < entries.size(); ++i)
+        SettingsKey::SetText(list + std::to_wstring(i), entries[i]);
+}
+
+struct Logon {
+    const char *what;
+    std::wstring user;
+    std::wstring password;
+    int result;
+    bool adminSet;
+    LONG isAdminBefore = 0;
+};
+
+class DecisionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SettingsKey::ConfigureExampleOrg(LdapPort());
+        SetList(L"adminGroup", {kAdmins, kNetadmins});
+        SetList(L"userGroup", {kStaff, kDevelopers});
+        log.Mark();
+    }
+    void TearDown() override { SettingsKey::Remove(); }
+
+    // Each logon's result and isAdmin; errorText and every other byte of the record untouched.
+    void Expect(const Logon &c)
+    {
+        const LogonOutcome got = LogOn(plugin, c.user, c.password, c.isAdminBefore);
+        EXPECT_EQ(got.result, c.result) << c.what;
+        EXPECT_EQ(got.adminSet, c.adminSet) << c.what;
+        EXPECT_EQ(got.errorText, L"") << c.what << ": errorText is written on a connection failure only";
+        EXPECT_EQ(got.otherChanges, "") << c.what << ": bytes of the record that changed";
+    }
+    void ExpectAll(std::initializer_list<Logon> cases)
+    {
+        for (const Logon &c : cases)
+            Expect(c);
+    }
+    size_t BindsAs(const std::string &userDn) const
+    {
+        return log.Matching("BIND dn=\"" + userDn + "\" method=128").size();
+    }
+
+    CorvanePlugin plugin;
+    SlapdLog log;
+};
+
+TEST_F(DecisionTest, OutcomeByGroupsAndPassword)
+{
+    ExpectAll({
+        {"primary group in the administrator list", L"alice", L"alice-pw", 1, true},
+        {"administrator group, wrong password", L"alice", L"Alice-pw", 0, false},
+        {"administrator group, empty password", L"alice", L"", 0, false},
+        {"membership in the user list only", L"bob", L"bob-pw", 1, false},
+        {"user list membership before an administrator list one", L"dave", L"dave-pw", 1, true},
+        {"no primary group: the memberships decide", L"erin", L"erin-pw", 1, false},
+        {"primary group in the user list, no memberships", L"frank", L"frank-pw", 1, false},
+        {"no group in either list", L"carol", L"carol-pw", 0, false},
+        {"a group lists the name but there is no user entry", L"ghost", L"ghost-pw", 0, false},
+        {"a host's isAdmin of 1 stays after a refusal", L"alice", L"wrong", 0, false, 1},
+        {"a host's isAdmin of 1 stays for a refused user", L"carol", L"carol-pw", 0, false, 1},
+        {"a host's isAdmin of 1 stays for an allowed user", L"bob", L"bob-pw", 1, false, 1},
+    });
+}
+
+TEST_F(DecisionTest, ThePasswordIsCheckedOnlyWhenAGroupAllowedTheLogon)
+{
+    Expect({"empty password", L"alice", L"", 0, false});
+    Expect({"no listed group", L"carol", L"carol-pw", 0, false});
+    EXPECT_EQ(BindsAs("uid=alice,ou=people,dc=example,dc=org"), 0u) << "no bind for an empty password";
+    EXPECT_EQ(BindsAs("uid=carol,ou=people,dc=example,dc=org"), 0u) << "no bind without a listed group";
+    Expect({"right password", L"alice", L"alice-pw", 1, true});
+    EXPECT_EQ(BindsAs("uid=alice,ou=people,dc=example,dc=org"), 1u);
+}
+
+TEST_F(DecisionTest, OnlyTheFirstEntryOrValueTheServerReturnsCounts)
+{
+    ExpectAll({
+        {"two users of one name: the first entry's group and DN", L"twin", L"twin-one-pw", 1, true},
+        {"two users of one name: the second's password is not it", L"twin", L"twin-two-pw", 0, false},
+    });
+
+    SettingsKey::SetText(L"groupAttribute", L"departmentNumber");
+    SetList(L"adminGroup", {L"cn=dept-d2,ou=groups,dc=example,dc=org"});
+    Expect({"multi-valued group attribute: the second value is not looked up", L"multi", L"multi-pw", 0, false});
+    SetList(L"adminGroup", {L"cn=dept-d1,ou=groups,dc=example,dc=org"});
+    Expect({"multi-valued group attribute: the first value is", L"multi", L"multi-pw", 1, true});
+    EXPECT_EQ(log.Matching("filter=\"(departmentNumber=D2)\"").size(), 0u);
+
+    SettingsKey::ConfigureExampleOrg(LdapPort());
+    SetList(L"userGroup", {L"cn=dev-shadow,ou=groups,dc=example,dc=org"});
+    Expect({"two groups carry the primary value: only the first is the primary group", L"frank", L"frank-pw", 0,
+            false});
+}
+
+TEST_F(DecisionTest, SizeLimitKeepsAFoundPrimaryGroupButVoidsTheMemberships)
+{
+    // dc=example,dc=com answers anonymous searches with one entry and "size limit exceeded".
+    SettingsKey::SetText(L"base_dn", L"ou=groups,dc=example,dc=com");
+    SettingsKey::SetText(L"user_container", L"ou=people,dc=example,dc=com");
+    SetList(L"adminGroup", {L"cn=first,ou=groups,dc=example,dc=com"});
+    Expect({"the group search exceeded the limit but returned its first entry", L"lim", L"lim-pw", 1, true});
+    SetList(L"adminGroup", {L"cn=second,ou=groups,dc=example,dc=com"});
+    Expect({"the membership search exceeded the limit: no memberships", L"lim", L"lim-pw", 0, false});
+    EXPECT_EQ(log.Matching("SEARCH RESULT tag=101 err=4").size(), 4u) << "both limits really struck twice";
+}
+
+TEST_F(DecisionTest, HostileUserNamesMatchOnlyThemselves)
+{
+    const struct {
+        const char *what;
+        std::wstring user;
+        std::wstring password;
+        int result;
+        const char *filterSent;
+    } cases[] = {
+        {"an asterisk is no wildcard", L"ali*", L"alice-pw", 0, "(uid=ali\\2A)"},
+        {"a literal asterisk", L"star*", L"star-pw", 1, "(uid=star\\2A)"},
+        {"parentheses", L"par(en)", L"paren-pw", 1, "(uid=par\\28en\\29)"},
+        {"a backslash", L"back\\slash", L"backslash-pw", 1, "(uid=back\\5Cslash)"},
+        {"a filter injection", L"alice)(uid=*", L"alice-pw", 0, "(uid=alice\\29\\28uid=\\2A)"},
+        {"beyond ASCII: the code page's byte, escaped", L"jos\u00e9", L"jose-pw", 0, "uid=jos\\E9)"},
+    };
+    for (const auto &c : cases) {
+        log.Mark();
+        Expect({c.what, c.user, c.password, c.result, false});
+        EXPECT_EQ(log.Matching(std::string("filter=\"") + (c.filterSent[0] == '(' ? "" : "(?") + c.filterSent).size(),
+                  1u)
+            << c.what;
+        EXPECT_EQ(log.Matching(std::string("filter=\"(memberUid=") + (c.filterSent + 5)).size() +
+                      log.Matching(std::string("filter=\"(?memberUid=") + (c.filterSent + 4)).size(),
+                  1u)
+            << c.what << ": the membership filter is escaped the same way";
+    }
+}
+
+TEST_F(DecisionTest, OverlongNamesAreRefusedAndFiltersNeverTruncated)
+{
+    Expect({"a user name of 1024 bytes", std::wstring(1024, L'a'), L"pw", 0, false});
+    EXPECT_EQ(log.Matching(" SRCH base=").size(), 0u) << "no narrow name, no search";
+
+    // 400 asterisks escape to 1200 bytes: too long for the user filter (1024), not for the
+    // membership filter (2048).
+    log.Mark();
+    Expect({"a name whose user filter would not fit", std::wstring(400, L'*'), L"pw", 0, false});
+    EXPECT_EQ(log.Matching("filter=\"(uid=").size(), 0u) << "the user filter was not sent truncated";
+    EXPECT_EQ(log.Matching("filter=\"(memberUid=\\2A\\2A").size(), 1u);
+
+    log.Mark();
+    Expect({"a name whose membership filter would not fit either", std::wstring(700, L'*'), L"pw", 0, false});
+    EXPECT_EQ(log.Matching(" SRCH base=").size(), 0u);
+}
+
+TEST_F(DecisionTest, GroupListsAreReadFromIndexZeroUntilTheFirstGap)
+{
+    const std::wstring filler = L"cn=other,ou=groups,dc=example,dc=org";
+    std::vector<std::wstring> upTo255(255, filler), upTo256(256, filler);
+    upTo255.push_back(kAdmins);
+    upTo256.push_back(kAdmins);
+    const std::wstring tooLong(1024, L'x');
+    const struct {
+        const char *what;
+        std::vector<std::wstring> adminList;
+        int result;
+    } cases[] = {
+        {"at index 0", {kAdmins}, 1},
+        {"no value at index 0", {L"", kAdmins}, 0},
+        {"after a gap", {filler, L"", kAdmins}, 0},
+        {"after an over-long entry", {filler, tooLong, kAdmins}, 0},
+        {"at index 255", upTo255, 1},
+        {"at index 256", upTo256, 0},
+        {"differs in letter case", {L"cn=Admins,ou=groups,dc=example,dc=org"}, 0},
+        {"a space after a comma", {L"cn=admins, ou=groups,dc=example,dc=org"}, 0},
+        {"a trailing space", {std::wstring(kAdmins) + L" "}, 0},
+    };
+    for (const auto &c : cases) {
+        SettingsKey::ConfigureExampleOrg(LdapPort());
+        SetList(L"adminGroup", c.adminList);
+        Expect({c.what, L"alice", L"alice-pw", c.result, c.result == 1});
+    }
+}
+
+TEST_F(DecisionTest, EachListAnswersForItself)
+{
+    SettingsKey::ConfigureExampleOrg(LdapPort());
+    SetList(L"adminGroup", {kAdmins});
+    SetList(L"userGroup", {kAdmins});
+    Expect({"a DN in both lists is an administrator group", L"alice", L"alice-pw", 1, true});
+
+    SettingsKey::ConfigureExampleOrg(LdapPort());
+    SetList(L"userGroup", {L"cn=\u00e9quipe,ou=groups,dc=example,dc=org"});
+    Expect({"a group DN beyond ASCII matches its entry", L"bob", L"bob-pw", 1, false});
+}
+
+} // namespace

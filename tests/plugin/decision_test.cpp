@@ -1,4 +1,5 @@
 // The logon decision end to end: the real DLL against the tests' real slapd.
+#include "ldap_relay.h" // winsock2.h before windows.h
 #include "corvane_plugin.h"
 #include "settings_key.h"
 #include "slapd_log.h"
@@ -207,6 +208,26 @@ TEST_F(DecisionTest, EachListAnswersForItself)
     SettingsKey::ConfigureExampleOrg(LdapPort());
     SetList(L"userGroup", {L"cn=\u00e9quipe,ou=groups,dc=example,dc=org"});
     Expect({"a group DN beyond ASCII matches its entry", L"bob", L"bob-pw", 1, false});
+}
+
+TEST_F(DecisionTest, ServerGoingAwayMidLogonRefusesIt)
+{
+    // A logon of alice makes six requests: anonymous bind, user search, group search, membership
+    // search, her bind, unbind. The relay drops the connection when request n arrives.
+    SettingsKey::SetText(L"port", std::to_wstring(RelayPort()));
+    for (int n = 1; n <= 7; ++n) {
+        LdapRelay relay(RelayPort(), LdapPort(), n);
+        ASSERT_TRUE(relay.Listening());
+        const LogonOutcome got = LogOn(plugin, L"alice", L"alice-pw");
+        const bool decided = n >= 6; // only the unbind is missing
+        EXPECT_EQ(got.result, decided ? 1 : 0) << "cut at request " << n;
+        EXPECT_EQ(got.adminSet, decided) << "cut at request " << n;
+        EXPECT_EQ(got.errorText, n == 1 ? L"Error connecting to server" : L"") << "cut at request " << n;
+        EXPECT_EQ(got.otherChanges, "") << "cut at request " << n;
+        for (int i = 0; i < 50 && relay.RequestsSeen() < (n < 7 ? n : 6); ++i)
+            Sleep(20);
+        EXPECT_EQ(relay.RequestsSeen(), n < 7 ? n : 6) << "cut at request " << n;
+    }
 }
 
 } // namespace

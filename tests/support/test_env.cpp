@@ -13,6 +13,7 @@ std::string RequiredEnv(const char *name)
 int LdapPort() { return atoi(RequiredEnv("CORVANE_LDAP_PORT").c_str()); }
 int NoAnonPort() { return atoi(RequiredEnv("CORVANE_NOANON_PORT").c_str()); }
 int ClosedPort() { return atoi(RequiredEnv("CORVANE_CLOSED_PORT").c_str()); }
+int RelayPort() { return atoi(RequiredEnv("CORVANE_RELAY_PORT").c_str()); }
 
 std::string ToWinePath(const std::string &unixPath)
 {

@@ -9,4 +9,5 @@ std::string RequiredEnv(const char *name);
 int LdapPort();       // the main slapd
 int NoAnonPort();     // the slapd that refuses anonymous binds
 int ClosedPort();     // nothing listens there
+int RelayPort();      // free for the tests' own relay
 std::string ToWinePath(const std::string &unixPath); // Z: drive form of a Unix path

@@ -1,0 +1,151 @@
+# Reads a Wine relay trace (+relay,+loaddll) and checks Corvane's calls into wldap32 and the
+# global heap: every thing obtained released once with its matching call, nothing left at a
+# session's unbind, the protocol option before each session, the user's bind after every search,
+# exactly one unbind per session, no call on a session after its unbind. Portable awk (mawk).
+
+function hex(s,    i, c, n) {
+    n = 0
+    s = tolower(s)
+    for (i = 1; i <= length(s); i++) {
+        c = index("0123456789abcdef", substr(s, i, 1))
+        if (c == 0) return -1
+        n = n * 16 + c - 1
+    }
+    return n
+}
+function ours(ret,    r) { r = hex(ret); return base >= 0 && r >= base && r < base + size }
+function fail(msg) { failures++; if (failures <= 40) print "FAIL line " NR ": " msg }
+# The hex words of an argument list, strings removed (DNs hold commas).
+function args(list, out,    n) {
+    gsub(/ L?"([^"\\]|\\.)*"/, "", list)
+    return split(list, out, ",")
+}
+function live_count(kind,    k, n) { n = 0; for (k in live) if (live[k] == kind) n++; return n }
+function open_session(s) {
+    if (!(s in session) || session[s] != "open") fail("call on a session that is not open: " s)
+}
+
+BEGIN { size = hex(size_hex); base = -1; failures = 0 }
+
+/trace:loaddll:.*Loaded L".*[\\]Corvane\.dll" at / {
+    match($0, / at [0-9A-Fa-f]+:/)
+    base = hex(substr($0, RSTART + 4, RLENGTH - 5))
+    next
+}
+
+# A block of Corvane's may be freed by the host (the error text): count frees from anyone.
+/:Call KERNEL32\.GlobalFree\(/ {
+    split($0, a, /[()]/)
+    b = a[2]
+    if ((b in live) && live[b] == "global") { delete live[b]; globalFrees++ }
+    else if (ours($NF)) fail("GlobalFree of a block not ours or already freed: " b)
+    next
+}
+
+/:Call (wldap32|KERNEL32)\./ {
+    if (!ours(substr($NF, 5))) next
+    tid = substr($1, 1, index($1, ":") - 1)
+    fn = $0; sub(/^.*:Call [A-Za-z0-9]+\./, "", fn); sub(/\(.*/, "", fn)
+    list = $0; sub(/^[^(]*\(/, "", list); sub(/\) ret=[0-9a-f]+$/, "", list)
+    n = args(list, arg)
+    pending[tid] = fn
+    for (i = 1; i <= n; i++) pendingArg[tid, i] = arg[i]
+
+    if (fn == "ldap_set_option") {
+        if (arg[1] != "00000000") fail("ldap_set_option on a session")
+        if (arg[2] != "00000011") fail("ldap_set_option of another option than the protocol version")
+        optionSet = 1
+    } else if (fn == "ldap_initA") {
+        if (!optionSet) fail("ldap_initA without the protocol option before it")
+        optionSet = 0
+    } else if (fn == "ldap_unbind") {
+        open_session(arg[1])
+        session[arg[1]] = "closed"
+        unbinds++
+        for (k in live) if (live[k] != "global") fail("still held at unbind: " live[k] " " k)
+        if (live_count("global") > 0) fail(live_count("global") " global blocks still held at unbind")
+    } else if (fn == "ldap_simple_bind_sA") {
+        open_session(arg[1])
+        if (arg[2] != "00000000") {
+            if (userBound[arg[1]]) fail("a second user bind on one session")
+            userBound[arg[1]] = 1
+            userBinds++
+        } else if (anonBound[arg[1]]++) fail("a second anonymous bind on one session")
+    } else if (fn == "ldap_search_sA") {
+        open_session(arg[1])
+        if (userBound[arg[1]]) fail("a search after the user's bind")
+        if (arg[7] == "00000000") fail("a search with no place for its result")
+        searches++
+    } else if (fn == "ldap_first_entry") {
+        open_session(arg[1])
+        if (!(arg[2] in live)) { live[arg[2]] = "result"; results++ }
+        else if (live[arg[2]] != "result") fail("ldap_first_entry on something not a result")
+    } else if (fn ~ /^ldap_(next_entry|get_dnA|first_attributeA|get_valuesA)$/) {
+        open_session(arg[1])
+    } else if (fn == "ldap_msgfree") {
+        if (arg[1] == "00000000") fail("ldap_msgfree of nothing")
+        else if ((arg[1] in live) && live[arg[1]] == "result") delete live[arg[1]]
+        else errorResults++ # a result that came back with an error code, freed unread
+        msgfrees++
+    } else if (fn == "ldap_memfreeA") {
+        if ((arg[1] in live) && (live[arg[1]] == "dn" || live[arg[1]] == "attribute")) delete live[arg[1]]
+        else fail("ldap_memfreeA of something not from ldap_get_dnA/ldap_first_attributeA: " arg[1])
+        memfrees++
+    } else if (fn == "ldap_value_freeA") {
+        if ((arg[1] in live) && live[arg[1]] == "values") delete live[arg[1]]
+        else fail("ldap_value_freeA of something not a value list: " arg[1])
+    } else if (fn == "ber_free") {
+        if (arg[2] != "00000000") fail("ber_free must leave the result's buffer alone (0)")
+        if (arg[1] in live) fail("ber_free of something else: " arg[1])
+        if (cursors <= 0) fail("ber_free without a cursor to free")
+        cursors--
+        berFrees++
+    }
+    next
+}
+
+/:Ret  (wldap32|KERNEL32)\./ {
+    if (!ours(substr($NF, 5))) next
+    tid = substr($1, 1, index($1, ":") - 1)
+    fn = pending[tid]
+    rv = $0; sub(/^.*retval=/, "", rv); sub(/ .*/, "", rv)
+    if (fn == "ldap_initA") {
+        if (rv != "00000000") {
+            if ((rv in session) && session[rv] == "open") fail("a second open session " rv)
+            session[rv] = "open"
+            delete userBound[rv]; delete anonBound[rv]
+            sessions++
+        }
+    } else if (rv == "00000000") {
+        # nothing obtained
+    } else if (fn == "GlobalAlloc") {
+        live[rv] = "global"; globalAllocs++
+    } else if (fn == "ldap_get_dnA") {
+        live[rv] = "dn"; dns++
+    } else if (fn == "ldap_first_attributeA") {
+        live[rv] = "attribute"; cursors++; attributes++
+    } else if (fn == "ldap_get_valuesA") {
+        live[rv] = "values"; valueLists++
+    }
+    delete pending[tid]
+    next
+}
+
+END {
+    if (base < 0) fail("Corvane.dll was never loaded")
+    for (s in session) if (session[s] == "open") fail("session never unbound: " s)
+    for (k in live) fail("never released: " live[k] " " k)
+    if (cursors != 0) fail(cursors " attribute cursors never released")
+    if (unbinds != sessions) fail(sessions " sessions but " unbinds " unbinds")
+    printf "sessions %d, unbinds %d, searches %d, user binds %d\n", sessions, unbinds, searches, userBinds
+    printf "results walked %d, freed %d (%d unread, after an error code)\n", results, msgfrees, errorResults
+    printf "DNs %d, attribute names %d, cursors freed %d, value lists %d, ldap_memfree %d\n", \
+        dns, attributes, berFrees, valueLists, memfrees
+    printf "global blocks %d, freed %d\n", globalAllocs, globalFrees
+    # The scenarios must really have reached every kind of release.
+    if (sessions < 20 || searches < 30 || userBinds < 8 || berFrees < 8 || errorResults < 1 || valueLists < 8)
+        fail("the traced logons did not exercise every path")
+    if (msgfrees > searches) fail("more results freed than searches made")
+    if (failures) { print failures " failure(s)"; exit 1 }
+    print "every obtained thing released once with its matching call"
+}

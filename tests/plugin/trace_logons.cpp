@@ -1,0 +1,72 @@
+// Full logons of every kind, allowed, refused and failing, for relay_trace_test.sh to run under
+// Wine's relay trace: it checks that everything Corvane obtained was released, and in what order.
+#include "ldap_relay.h" // winsock2.h before windows.h
+#include "corvane_plugin.h"
+#include "settings_key.h"
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void MainDirectory()
+{
+    SettingsKey::ConfigureExampleOrg(LdapPort());
+    SettingsKey::SetText(L"adminGroup0", L"cn=admins,ou=groups,dc=example,dc=org");
+    SettingsKey::SetText(L"adminGroup1", L"cn=netadmins,ou=groups,dc=example,dc=org");
+    SettingsKey::SetText(L"userGroup0", L"cn=staff,ou=groups,dc=example,dc=org");
+}
+
+TEST(TracedLogons, EveryKindOfLogon)
+{
+    CorvanePlugin plugin;
+    const struct {
+        const wchar_t *user;
+        const wchar_t *password;
+        int result;
+    } logons[] = {
+        {L"alice", L"alice-pw", 1}, {L"alice", L"wrong", 0}, {L"alice", L"", 0},  {L"bob", L"bob-pw", 1},
+        {L"dave", L"dave-pw", 1},   {L"carol", L"carol-pw", 0}, {L"ghost", L"x", 0}, {L"erin", L"erin-pw", 1},
+        {L"twin", L"twin-one-pw", 1}, {L"ali*", L"alice-pw", 0},
+    };
+    MainDirectory();
+    for (const auto &l : logons)
+        EXPECT_EQ(LogOn(plugin, l.user, l.password).result, l.result) << std::string(l.user, l.user + wcslen(l.user));
+    EXPECT_EQ(LogOn(plugin, std::wstring(1024, L'a'), L"pw").result, 0);
+    EXPECT_EQ(LogOn(plugin, std::wstring(400, L'*'), L"pw").result, 0);
+
+    // The user's entry without the group attribute; the attribute missing from the settings.
+    SettingsKey::SetText(L"groupAttribute", L"departmentNumber");
+    EXPECT_EQ(LogOn(plugin, L"bob", L"bob-pw").result, 1);
+    SettingsKey::SetText(L"adminGroup0", L"cn=dept-d1,ou=groups,dc=example,dc=org");
+    EXPECT_EQ(LogOn(plugin, L"multi", L"multi-pw").result, 1);
+    SettingsKey::Delete(L"groupAttribute");
+    EXPECT_EQ(LogOn(plugin, L"bob", L"bob-pw").result, 1);
+    SettingsKey::Delete(L"filter");
+    SettingsKey::Delete(L"user_attribute");
+    EXPECT_EQ(LogOn(plugin, L"bob", L"bob-pw").result, 0);
+
+    // Searches that end with "size limit exceeded".
+    MainDirectory();
+    SettingsKey::SetText(L"base_dn", L"ou=groups,dc=example,dc=com");
+    SettingsKey::SetText(L"user_container", L"ou=people,dc=example,dc=com");
+    SettingsKey::SetText(L"adminGroup0", L"cn=first,ou=groups,dc=example,dc=com");
+    EXPECT_EQ(LogOn(plugin, L"lim", L"lim-pw").result, 1);
+
+    // Failing: no server, no anonymous bind, and the server going away at each request.
+    for (int port : {ClosedPort(), NoAnonPort()}) {
+        MainDirectory();
+        SettingsKey::SetText(L"port", std::to_wstring(port));
+        EXPECT_EQ(LogOn(plugin, L"alice", L"alice-pw").errorText, L"Error connecting to server");
+    }
+    MainDirectory();
+    SettingsKey::SetText(L"port", std::to_wstring(RelayPort()));
+    for (int n = 1; n <= 6; ++n) {
+        LdapRelay relay(RelayPort(), LdapPort(), n);
+        ASSERT_TRUE(relay.Listening());
+        EXPECT_EQ(LogOn(plugin, L"dave", L"dave-pw").result, n == 6 ? 1 : 0) << "cut at " << n;
+    }
+    SettingsKey::Remove();
+}
+
+} // namespace

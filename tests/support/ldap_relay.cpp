@@ -1,0 +1,142 @@
+#include "ldap_relay.h"
+
+#include <string>
+
+namespace {
+
+// Length of the complete BER element at the front of `data`, or 0 while it is incomplete.
+size_t CompleteMessage(const std::string &data)
+{
+    if (data.size() < 2)
+        return 0;
+    const unsigned char first = static_cast<unsigned char>(data[1]);
+    size_t header = 2, length = first;
+    if (first & 0x80) {
+        const size_t bytes = first & 0x7f;
+        if (data.size() < 2 + bytes)
+            return 0;
+        length = 0;
+        for (size_t i = 0; i < bytes; ++i)
+            length = (length << 8) | static_cast<unsigned char>(data[2 + i]);
+        header += bytes;
+    }
+    return data.size() >= header + length ? header + length : 0;
+}
+
+bool SendAll(SOCKET s, const char *data, size_t size)
+{
+    while (size > 0) {
+        const int sent = send(s, data, static_cast<int>(size), 0);
+        if (sent <= 0)
+            return false;
+        data += sent;
+        size -= static_cast<size_t>(sent);
+    }
+    return true;
+}
+
+SOCKET Connect(int port)
+{
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<u_short>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (s != INVALID_SOCKET && connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        closesocket(s);
+        s = INVALID_SOCKET;
+    }
+    return s;
+}
+
+} // namespace
+
+LdapRelay::LdapRelay(int listenPort, int targetPort, int cutAtRequest) : targetPort_(targetPort), cutAt_(cutAtRequest)
+{
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    BOOL reuse = TRUE;
+    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char *>(&reuse), sizeof reuse);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<u_short>(listenPort));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(listener_, 4) != 0) {
+        closesocket(listener_);
+        listener_ = INVALID_SOCKET;
+        return;
+    }
+    thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+}
+
+LdapRelay::~LdapRelay()
+{
+    InterlockedExchange(&stop_, 1);
+    if (thread_) {
+        WaitForSingleObject(thread_, 10000);
+        CloseHandle(thread_);
+    }
+    if (listener_ != INVALID_SOCKET)
+        closesocket(listener_);
+    WSACleanup();
+}
+
+DWORD WINAPI LdapRelay::Run(void *self)
+{
+    LdapRelay &relay = *static_cast<LdapRelay *>(self);
+    while (!relay.stop_) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(relay.listener_, &readable);
+        timeval tick{0, 100000};
+        if (select(0, &readable, nullptr, nullptr, &tick) <= 0)
+            continue;
+        SOCKET client = accept(relay.listener_, nullptr, nullptr);
+        if (client != INVALID_SOCKET)
+            relay.Serve(client);
+    }
+    return 0;
+}
+
+void LdapRelay::Serve(SOCKET client)
+{
+    requestsSeen_ = 0;
+    SOCKET server = Connect(targetPort_);
+    std::string pending; // client bytes not yet forwarded
+    bool open = server != INVALID_SOCKET;
+    // Bounded: a logon makes a handful of requests; 10 s of silence ends the connection too.
+    for (int idle = 0; open && !stop_ && idle < 100;) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(client, &readable);
+        FD_SET(server, &readable);
+        timeval tick{0, 100000};
+        const int ready = select(0, &readable, nullptr, nullptr, &tick);
+        if (ready <= 0) {
+            ++idle;
+            continue;
+        }
+        idle = 0;
+        char buffer[16384];
+        if (FD_ISSET(server, &readable)) {
+            const int got = recv(server, buffer, sizeof buffer, 0);
+            open = got > 0 && SendAll(client, buffer, static_cast<size_t>(got));
+        }
+        if (open && FD_ISSET(client, &readable)) {
+            const int got = recv(client, buffer, sizeof buffer, 0);
+            open = got > 0;
+            if (open)
+                pending.append(buffer, static_cast<size_t>(got));
+            for (size_t length; open && (length = CompleteMessage(pending)) > 0; pending.erase(0, length)) {
+                if (InterlockedIncrement(&requestsSeen_) >= cutAt_)
+                    open = false; // the server "goes away" with this request
+                else
+                    open = SendAll(server, pending.data(), length);
+            }
+        }
+    }
+    if (server != INVALID_SOCKET)
+        closesocket(server);
+    closesocket(client);
+}

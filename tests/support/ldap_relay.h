@@ -1,0 +1,30 @@
+// A TCP relay in front of slapd that drops the connection when the client's n-th LDAP request
+// arrives (that request never reaches the server): a directory that goes away mid-logon.
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+
+class LdapRelay {
+public:
+    // Serves one connection after another on 127.0.0.1:listenPort until destroyed.
+    LdapRelay(int listenPort, int targetPort, int cutAtRequest);
+    ~LdapRelay();
+    LdapRelay(const LdapRelay &) = delete;
+    LdapRelay &operator=(const LdapRelay &) = delete;
+
+    bool Listening() const { return listener_ != INVALID_SOCKET; }
+    // Requests seen on the last connection, the cut one included.
+    int RequestsSeen() const { return requestsSeen_; }
+
+private:
+    static DWORD WINAPI Run(void *self);
+    void Serve(SOCKET client);
+
+    int targetPort_;
+    int cutAt_;
+    volatile LONG stop_ = 0;
+    volatile LONG requestsSeen_ = 0;
+    SOCKET listener_ = INVALID_SOCKET;
+    HANDLE thread_ = nullptr;
+};

@@ -16,7 +16,7 @@ while [ $i -lt 100 ]; do
     if [ -S "$socket" ]; then
         # The first program of a new server starts the prefix's services, which inherit its
         # output: let that happen here, on the log, not on the pipe of the first test.
-        wine cmd.exe /c exit >>"$prefix/wineserver.log" 2>&1 </dev/null
+        "$(dirname "$0")/wine-run.sh" cmd.exe /c exit >>"$prefix/wineserver.log" 2>&1 </dev/null
         exit 0
     fi
     i=$((i + 1))

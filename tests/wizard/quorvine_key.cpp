@@ -1,0 +1,53 @@
+#include "quorvine_key.h"
+
+#include <gtest/gtest.h>
+
+const char QuorvineKey::kPath[] = "SOFTWARE\\Velmo\\quorvine";
+
+std::map<std::string, StoredValue> QuorvineKey::Values()
+{
+    std::map<std::string, StoredValue> values;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return values;
+    for (DWORD index = 0;; ++index) {
+        char name[256];
+        BYTE data[4096];
+        DWORD nameLength = sizeof name, bytes = sizeof data, type = 0;
+        if (RegEnumValueA(key, index, name, &nameLength, nullptr, &type, data, &bytes) != ERROR_SUCCESS)
+            break;
+        values[name] = StoredValue{type, bytes, std::string(reinterpret_cast<char *>(data), bytes)};
+    }
+    RegCloseKey(key);
+    return values;
+}
+
+bool QuorvineKey::Exists()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+void QuorvineKey::Remove(bool wholeVendorKey)
+{
+    const LONG rc = RegDeleteTreeA(HKEY_LOCAL_MACHINE, wholeVendorKey ? "SOFTWARE\\Velmo" : kPath);
+    ASSERT_TRUE(rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND) << rc;
+}
+
+void QuorvineKey::Set(const std::string &name, const std::string &text)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()),
+                   static_cast<DWORD>(text.size() + 1));
+    RegCloseKey(key);
+}
+
+StoredValue QuorvineKey::Sz(const std::string &text)
+{
+    return StoredValue{REG_SZ, static_cast<DWORD>(text.size() + 1), text + '\0'};
+}

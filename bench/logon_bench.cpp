@@ -97,45 +97,52 @@ void ReadOnce(const WCHAR *name)
     RegCloseKey(key);
 }
 
-// The session's and the lookups' settings come first in a plan.
-constexpr size_t kSettingReads = 8;
-
+// Every value the read-afresh rule makes a logon read: the session's and the lookups' settings,
+// and for each group DN asked about (the primary group, then each membership) both lists up to a
+// match or their end.
 struct ReadPlan {
-    std::vector<std::wstring> names; // every value the read-afresh rule reads, in order
+    std::vector<std::vector<std::wstring>> perGroup;
+    size_t Count() const
+    {
+        size_t n = 8; // server, port, groupAttribute, user_attribute, user_container, base_dn twice, filter
+        for (const auto &reads : perGroup)
+            n += reads.size();
+        return n;
+    }
 };
 
-// The reads a logon of case c must make: the session's and lookups' settings, then for every
-// group DN (the primary group, then each membership) both lists up to a match or their end.
 ReadPlan PlanReads(const Case &c, const std::vector<std::wstring> &groupsAsked)
 {
     ReadPlan plan;
-    for (const WCHAR *name : {L"server", L"port", L"groupAttribute", L"user_attribute", L"user_container",
-                              L"base_dn", L"base_dn", L"filter"})
-        plan.names.push_back(name);
     for (const std::wstring &dn : groupsAsked) {
+        std::vector<std::wstring> reads;
         for (const auto *list : {&c.adminList, &c.userList}) {
             const std::wstring prefix = list == &c.adminList ? L"adminGroup" : L"userGroup";
             size_t i = 0;
             for (; i < list->size() && i < 256; ++i) {
-                plan.names.push_back(prefix + std::to_wstring(i));
+                reads.push_back(prefix + std::to_wstring(i));
                 if ((*list)[i] == dn)
                     break;
             }
             if (i == list->size() && i < 256)
-                plan.names.push_back(prefix + std::to_wstring(i)); // the read that finds the end
+                reads.push_back(prefix + std::to_wstring(i)); // the read that finds the end
         }
+        plan.perGroup.push_back(reads);
     }
     return plan;
 }
 
-// The LDAP operations of the logon, made directly.
-// The reads stand where the plug-in makes them: the settings before the session opens, the group
-// lists while it is open (a Wine process with an open LDAP connection pays more per round trip).
+void ReadAll(const std::vector<std::wstring> &names)
+{
+    for (const std::wstring &name : names)
+        ReadOnce(name.c_str());
+}
+
+// The LDAP operations of the logon, made directly, with each registry read where the plug-in
+// makes it: a Wine process pays more per round trip while an LDAP connection is open.
 int FloorLogon(const Case &c, int port, const ReadPlan &plan)
 {
-    for (size_t i = 0; i < kSettingReads; ++i)
-        ReadOnce(plan.names[i].c_str());
-
+    ReadAll({L"server", L"port"});
     ULONG version = LDAP_VERSION3;
     ldap_set_option(nullptr, LDAP_OPT_PROTOCOL_VERSION, &version);
     LDAP *ld = ldap_initA(const_cast<char *>("127.0.0.1"), port);
@@ -146,6 +153,7 @@ int FloorLogon(const Case &c, int port, const ReadPlan &plan)
     char filter[128];
     char *attrs[] = {const_cast<char *>("gidNumber"), nullptr};
     LDAPMessage *result = nullptr;
+    ReadAll({L"groupAttribute", L"user_attribute", L"user_container"});
     wsprintfA(filter, "(uid=%s)", user);
     ldap_search_sA(ld, const_cast<char *>("ou=people,dc=example,dc=org"), LDAP_SCOPE_SUBTREE, filter, attrs, 0,
                    &result);
@@ -161,19 +169,24 @@ int FloorLogon(const Case &c, int port, const ReadPlan &plan)
     ldap_msgfree(result);
 
     char *groups = const_cast<char *>("ou=groups,dc=example,dc=org");
+    ReadAll({L"base_dn"});
     result = nullptr;
     ldap_search_sA(ld, groups, LDAP_SCOPE_SUBTREE, filter, nullptr, 0, &result);
     ldap_memfreeA(ldap_get_dnA(ld, ldap_first_entry(ld, result)));
     ldap_msgfree(result);
+    ReadAll(plan.perGroup[0]);
 
+    ReadAll({L"base_dn", L"filter"});
     wsprintfA(filter, "(memberUid=%s)", user);
     result = nullptr;
     ldap_search_sA(ld, groups, LDAP_SCOPE_SUBTREE, filter, nullptr, 0, &result);
-    for (LDAPMessage *e = ldap_first_entry(ld, result); e; e = ldap_next_entry(ld, e))
+    size_t group = 1;
+    for (LDAPMessage *e = ldap_first_entry(ld, result); e; e = ldap_next_entry(ld, e)) {
         ldap_memfreeA(ldap_get_dnA(ld, e));
+        if (group < plan.perGroup.size())
+            ReadAll(plan.perGroup[group++]);
+    }
     ldap_msgfree(result);
-    for (size_t i = kSettingReads; i < plan.names.size(); ++i)
-        ReadOnce(plan.names[i].c_str());
 
     int allowed = 0;
     if (c.expected) {
@@ -249,7 +262,7 @@ int Timings(UserLoginFn userLogin, bool large, int iterations, int port)
     printf("  requests per logon: %s, %u registry reads\n",
            c.expected ? "6 LDAP (anonymous bind, 3 searches, user bind, unbind)"
                       : "5 LDAP (anonymous bind, 3 searches, unbind; no group listed, so no user bind)",
-           static_cast<unsigned>(plan.names.size()));
+           static_cast<unsigned>(plan.Count()));
     printf("  Corvane UserLogin   median %9.3f ms   (p10 %9.3f, p90 %9.3f)   %d logons\n", sc.median, sc.low,
            sc.high, iterations);
     printf("  floor (LDAP + reads) median %8.3f ms   (p10 %9.3f, p90 %9.3f)\n", sf.median, sf.low, sf.high);

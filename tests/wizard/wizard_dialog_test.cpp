@@ -81,7 +81,9 @@ TEST_F(WizardDialogTest, SaveWithoutChoiceAsksForStep1AfterWritingTheCommonValue
     w.PressSave();
     const MessageBoxSeen box = w.WaitForMessageBox();
     ExpectBox(box, "Error", "You must select an option for Step 1");
+    EXPECT_FALSE(IsWindowEnabled(w.dialog)) << "the box is modal over the dialog";
     w.Dismiss(box);
+    EXPECT_TRUE(IsWindowEnabled(w.dialog)) << "and the dialog works again after it";
     EXPECT_EQ(QuorvineKey::Values(), (std::map<std::string, StoredValue>{
                                          {"ldapServer", Sz("pelinor.example.com")},
                                          {"useSSL", Sz("0")},

@@ -29,9 +29,13 @@ public:
     void EndDialog(INT_PTR result) { ::EndDialog(window, result); }
     // True to copy the controls into the fields, false for the other way.
     BOOL UpdateData(BOOL saveAndValidate);
+    // A message box owned by the dialog: a modal state over it.
     int ShowMessage(const char *text, const char *caption, UINT type)
     {
-        return ::MessageBoxA(window, text, caption, type);
+        BeginModalState();
+        const int answer = ::MessageBoxA(window, text, caption, type);
+        EndModalState();
+        return answer;
     }
 
     HWND window = nullptr;

@@ -83,6 +83,8 @@ TEST_F(WizardDialogTest, SaveWithoutChoiceAsksForStep1AfterWritingTheCommonValue
     ExpectBox(box, "Error", "You must select an option for Step 1");
     EXPECT_FALSE(IsWindowEnabled(w.dialog)) << "the box is modal over the dialog";
     w.Dismiss(box);
+    for (int i = 0; i < 80 && !IsWindowEnabled(w.dialog); ++i)
+        Sleep(25); // the box is gone a moment before its call returns
     EXPECT_TRUE(IsWindowEnabled(w.dialog)) << "and the dialog works again after it";
     EXPECT_EQ(QuorvineKey::Values(), (std::map<std::string, StoredValue>{
                                          {"ldapServer", Sz("pelinor.example.com")},

@@ -125,29 +125,28 @@ TEST_F(DecisionTest, SizeLimitKeepsAFoundPrimaryGroupButVoidsTheMemberships)
 
 TEST_F(DecisionTest, HostileUserNamesMatchOnlyThemselves)
 {
+    // What the stats log shows of each filter: slapd writes escapes in upper case, and marks with
+    // "?" an assertion that is not valid UTF-8.
     const struct {
         const char *what;
         std::wstring user;
         std::wstring password;
         int result;
-        const char *filterSent;
+        const char *mark;
+        const char *value;
     } cases[] = {
-        {"an asterisk is no wildcard", L"ali*", L"alice-pw", 0, "(uid=ali\\2A)"},
-        {"a literal asterisk", L"star*", L"star-pw", 1, "(uid=star\\2A)"},
-        {"parentheses", L"par(en)", L"paren-pw", 1, "(uid=par\\28en\\29)"},
-        {"a backslash", L"back\\slash", L"backslash-pw", 1, "(uid=back\\5Cslash)"},
-        {"a filter injection", L"alice)(uid=*", L"alice-pw", 0, "(uid=alice\\29\\28uid=\\2A)"},
-        {"beyond ASCII: the code page's byte, escaped", L"jos\u00e9", L"jose-pw", 0, "uid=jos\\E9)"},
+        {"an asterisk is no wildcard", L"ali*", L"alice-pw", 0, "", "=ali\\2A)"},
+        {"a literal asterisk", L"star*", L"star-pw", 1, "", "=star\\2A)"},
+        {"parentheses", L"par(en)", L"paren-pw", 1, "", "=par\\28en\\29)"},
+        {"a backslash", L"back\\slash", L"backslash-pw", 1, "", "=back\\5Cslash)"},
+        {"a filter injection", L"alice)(uid=*", L"alice-pw", 0, "", "=alice\\29\\28uid=\\2A)"},
+        {"beyond ASCII: the code page's byte, escaped", L"jos\u00e9", L"jose-pw", 0, "?", "=jos\\E9)"},
     };
     for (const auto &c : cases) {
         log.Mark();
         Expect({c.what, c.user, c.password, c.result, false});
-        EXPECT_EQ(log.Matching(std::string("filter=\"") + (c.filterSent[0] == '(' ? "" : "(?") + c.filterSent).size(),
-                  1u)
-            << c.what;
-        EXPECT_EQ(log.Matching(std::string("filter=\"(memberUid=") + (c.filterSent + 5)).size() +
-                      log.Matching(std::string("filter=\"(?memberUid=") + (c.filterSent + 4)).size(),
-                  1u)
+        EXPECT_EQ(log.Matching(std::string("filter=\"(") + c.mark + "uid" + c.value + "\"").size(), 1u) << c.what;
+        EXPECT_EQ(log.Matching(std::string("filter=\"(") + c.mark + "memberUid" + c.value + "\"").size(), 1u)
             << c.what << ": the membership filter is escaped the same way";
     }
 }

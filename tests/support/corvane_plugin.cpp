@@ -1,16 +1,10 @@
 #include "corvane_plugin.h"
 
+#include "beside_program.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-std::wstring BesideThisProgram(const WCHAR *fileName)
-{
-    WCHAR path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir(path, length);
-    return dir.substr(0, dir.find_last_of(L"\\/") + 1) + fileName;
-}
 
 template <typename Fn> Fn Lookup(HMODULE module, const char *name)
 {

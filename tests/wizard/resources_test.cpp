@@ -1,4 +1,5 @@
 // Ambrecote.exe's resources as stored in the file: template 102, icon group 128, version record.
+#include "beside_program.h"
 #include "template_table.h"
 
 #include <gtest/gtest.h>
@@ -8,13 +9,7 @@
 
 namespace {
 
-std::wstring ProgramPath()
-{
-    WCHAR path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir(path, length);
-    return dir.substr(0, dir.find_last_of(L"\\/") + 1) + L"Ambrecote.exe";
-}
+std::wstring ProgramPath() { return BesideThisProgram(L"Ambrecote.exe"); }
 
 // Reads a DLGTEMPLATEEX field by field.
 class TemplateReader {

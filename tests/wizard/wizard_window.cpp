@@ -1,18 +1,12 @@
 #include "wizard_window.h"
 
+#include "beside_program.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 const char kCaption[] = "Quorvine Configuration for Halvex Pelinor Server 4.x";
-
-std::wstring BesideThisProgram(const WCHAR *fileName)
-{
-    WCHAR path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir(path, length);
-    return dir.substr(0, dir.find_last_of(L"\\/") + 1) + fileName;
-}
 
 struct Search {
     DWORD processId;

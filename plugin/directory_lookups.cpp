@@ -3,8 +3,7 @@
 #include "directory_session.h"
 #include "search_filter.h"
 #include "settings.h"
-
-#include <string.h>
+#include "text_conversion.h"
 
 namespace {
 
@@ -12,27 +11,38 @@ constexpr SIZE_T kMembershipFilterBytes = 2048;
 constexpr SIZE_T kUserFilterBytes = 1024;
 constexpr SIZE_T kGroupFilterBytes = 1024;
 
+// ManageDsaIT (RFC 3296): referral objects come back as the plain entries they are, not as
+// search references. Not critical, so a server without it still answers.
+char kManageDsaItOid[] = "2.16.840.1.113730.3.4.2";
+
 // A subtree search, values wanted. What the search leaves in its place is ours, whatever the code.
+// A result that still holds search references is dropped whole: Corvane follows no referral, so
+// the answer is incomplete, and Wine's ldap_first_entry asserts when a reference comes first.
 ULONG SearchSubtree(const char *base, const char *filter, char **attributes, LdapResult &result)
 {
+    LDAPControlA manageDsaIt = {kManageDsaItOid, {0, nullptr}, FALSE};
+    LDAPControlA *serverControls[] = {&manageDsaIt, nullptr};
     LDAPMessage *raw = nullptr;
-    const ULONG code = ldap_search_sA(DirectorySession, const_cast<char *>(base), LDAP_SCOPE_SUBTREE,
-                                      const_cast<char *>(filter), attributes, 0, &raw);
+    const ULONG code = ldap_search_ext_sA(DirectorySession, const_cast<char *>(base), LDAP_SCOPE_SUBTREE,
+                                          const_cast<char *>(filter), attributes, 0, serverControls, nullptr,
+                                          nullptr, 0, &raw);
     result.reset(raw);
+    if (result && ldap_count_references(DirectorySession, result.get()) != 0)
+        result.reset();
     return code;
 }
 
 // The DN of the result's first entry, or none.
-LdapText FirstEntryDn(LDAPMessage *result)
+LdapWideText FirstEntryDn(LDAPMessage *result)
 {
     LDAPMessage *entry = ldap_first_entry(DirectorySession, result);
     if (!entry)
         return nullptr;
-    return LdapText(ldap_get_dnA(DirectorySession, entry));
+    return LdapWideText(ldap_get_dnW(DirectorySession, entry));
 }
 
-// A copy of the first value of the entry's first attribute, whatever its name: the user search
-// asked for the group attribute alone.
+// The first value of the entry's first attribute, whatever its name (the user search asked for
+// the group attribute alone), in the code page; none when it would not read back exactly.
 GlobalText FirstValueOfFirstAttribute(LDAPMessage *entry)
 {
     BerCursor cursor;
@@ -42,19 +52,17 @@ GlobalText FirstValueOfFirstAttribute(LDAPMessage *entry)
         return nullptr;
     cursor.reset(rawCursor);
 
-    LdapValues values(ldap_get_valuesA(DirectorySession, entry, attribute.get()));
+    // The bytes as sent: the narrow call would map them to the code page with best fit, and a
+    // value cut at a zero byte, or with a letter read as another, names a different group.
+    LdapBinaryValues values(ldap_get_values_lenA(DirectorySession, entry, attribute.get()));
     if (!values || !values.get()[0])
         return nullptr;
-    const char *first = values.get()[0];
-    const SIZE_T bytes = strlen(first) + 1;
-    GlobalText copy = AllocGlobalText(bytes);
-    if (copy)
-        memcpy(copy.get(), first, bytes);
-    return copy; // values, attribute name, then cursor are released, in that order
+    const berval *first = values.get()[0];
+    return ExactNarrowFromUtf8(first->bv_val, first->bv_len); // then values, name, cursor are released
 }
 
 // The user search: the user's DN and the first value of the group attribute in the entry.
-LdapText FindUserEntry(const char *userName, const char *groupAttribute, GlobalText &groupValue)
+LdapWideText FindUserEntry(const char *userName, const char *groupAttribute, GlobalText &groupValue)
 {
     GlobalText userAttribute = ReadSettingText(L"user_attribute");
     GlobalText userContainer = ReadSettingText(L"user_container");
@@ -73,7 +81,7 @@ LdapText FindUserEntry(const char *userName, const char *groupAttribute, GlobalT
     LDAPMessage *entry = ldap_first_entry(DirectorySession, result.get());
     if (!entry)
         return nullptr;
-    LdapText userDn(ldap_get_dnA(DirectorySession, entry));
+    LdapWideText userDn(ldap_get_dnW(DirectorySession, entry));
     if (userDn && groupAttribute)
         groupValue = FirstValueOfFirstAttribute(entry);
     return userDn;

@@ -2,6 +2,8 @@
 
 #include "settings.h"
 
+#include <wchar.h>
+
 LDAP *DirectorySession = nullptr;
 
 ULONG ParsePortText(const char *text)
@@ -38,17 +40,25 @@ bool OpenDirectorySession()
     }
     if (!DirectorySession)
         return false;
-    if (ldap_simple_bind_sA(DirectorySession, nullptr, nullptr) == LDAP_SUCCESS)
+    // Windows' client starts a session at v2 whatever the library default says; the option must
+    // be set on the session itself, before its first bind. A session that will not speak v3 is
+    // not one to log on through.
+    ULONG version = LDAP_VERSION3;
+    if (ldap_set_option(DirectorySession, LDAP_OPT_PROTOCOL_VERSION, &version) == LDAP_SUCCESS &&
+        ldap_simple_bind_sA(DirectorySession, nullptr, nullptr) == LDAP_SUCCESS)
         return true;
     CloseDirectorySession();
     return false;
 }
 
-bool VerifyUserPassword(const char *userDn, const char *password)
+bool VerifyUserPassword(const WCHAR *userDn, const WCHAR *password)
 {
-    if (!DirectorySession || !userDn || !*userDn || !password || !*password)
+    if (!DirectorySession || !userDn || !*userDn || !password || !*password ||
+        wcsnlen(password, kMaxPasswordUnits + 1) > kMaxPasswordUnits)
         return false;
-    return ldap_simple_bind_sA(DirectorySession, const_cast<char *>(userDn), const_cast<char *>(password)) ==
+    // The wide call: a narrow one would send the DN and the password through the code page, and
+    // best fit would bind as another entry (o-macron read as o) or with another password.
+    return ldap_simple_bind_sW(DirectorySession, const_cast<WCHAR *>(userDn), const_cast<WCHAR *>(password)) ==
            LDAP_SUCCESS;
 }
 

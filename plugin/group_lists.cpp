@@ -2,22 +2,23 @@
 
 #include "settings.h"
 
-#include <string.h>
+#include <wchar.h>
 
 namespace {
 constexpr int kListEntries = 256;
 constexpr int kValueNameUnits = 2048;
 } // namespace
 
-bool IsListedGroup(const WCHAR *listName, const char *dn)
+bool IsListedGroup(const WCHAR *listName, const WCHAR *dn)
 {
     WCHAR valueName[kValueNameUnits];
     for (int index = 0; index < kListEntries; ++index) {
         wsprintfW(valueName, L"%s%d", listName, index);
-        GlobalText entry = ReadSettingText(valueName);
+        GlobalWideText entry = ReadSettingWideText(valueName);
         if (!entry)
             return false;
-        if (strcmp(entry.get(), dn) == 0)
+        // wcscmp, not lstrcmpW: the latter compares by locale, and equal means the same units.
+        if (wcscmp(entry.get(), dn) == 0)
             return true;
     }
     return false;

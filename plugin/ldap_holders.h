@@ -9,18 +9,22 @@
 struct LdapMemFree {
     void operator()(char *text) const { ldap_memfreeA(text); }
 };
+struct LdapMemFreeW {
+    void operator()(WCHAR *text) const { ldap_memfreeW(text); }
+};
 struct LdapMsgFree {
     void operator()(LDAPMessage *result) const { ldap_msgfree(result); }
 };
-struct LdapValueFree {
-    void operator()(char **values) const { ldap_value_freeA(values); }
+struct LdapValueFreeLen {
+    void operator()(berval **values) const { ldap_value_free_len(values); }
 };
 struct BerCursorFree {
     // 0: the buffer under the cursor belongs to the result, not to the cursor.
     void operator()(BerElement *cursor) const { ber_free(cursor, 0); }
 };
 
-using LdapText = std::unique_ptr<char, LdapMemFree>;         // a DN or an attribute name
+using LdapText = std::unique_ptr<char, LdapMemFree>;          // an attribute name
+using LdapWideText = std::unique_ptr<WCHAR, LdapMemFreeW>;    // a DN, exactly as the directory sent it
 using LdapResult = std::unique_ptr<LDAPMessage, LdapMsgFree>; // a search result and its entries
-using LdapValues = std::unique_ptr<char *, LdapValueFree>;    // a value list
-using BerCursor = std::unique_ptr<BerElement, BerCursorFree>; // an attribute cursor
+using LdapBinaryValues = std::unique_ptr<berval *, LdapValueFreeLen>; // a value list, bytes as sent
+using BerCursor = std::unique_ptr<BerElement, BerCursorFree>;  // an attribute cursor

@@ -6,6 +6,7 @@ namespace {
 
 const WCHAR kSettingsKey[] = L"SOFTWARE\\Velmo\\Corvane";
 constexpr DWORD kSettingBytes = 2048;
+constexpr DWORD kSettingUnits = kSettingBytes / sizeof(WCHAR) + 1;
 
 struct KeyCloser {
     void operator()(HKEY key) const { RegCloseKey(key); }
@@ -20,26 +21,35 @@ RegistryKey OpenSettingsKey()
     return RegistryKey(key);
 }
 
+// The value's text into `data`, up to its first zero unit; false when it reads as none.
+bool ReadSettingUnits(const WCHAR *valueName, WCHAR (&data)[kSettingUnits])
+{
+    RegistryKey key = OpenSettingsKey();
+    if (!key)
+        return false;
+    // The buffer holds one unit more than the registry may fill, so that a value stored without
+    // its terminator still ends inside it. The type is never asked: any bytes are taken as UTF-16.
+    DWORD bytes = kSettingBytes;
+    if (RegQueryValueExW(key.get(), valueName, nullptr, nullptr, reinterpret_cast<BYTE *>(data), &bytes) !=
+        ERROR_SUCCESS)
+        return false;
+    // The text ends at the first zero unit or where the data ends; an odd last byte is dropped.
+    data[bytes / sizeof(WCHAR)] = 0;
+    return data[0] != 0;
+}
+
 } // namespace
 
 GlobalText ReadSettingText(const WCHAR *valueName)
 {
-    RegistryKey key = OpenSettingsKey();
-    if (!key)
-        return nullptr;
+    WCHAR data[kSettingUnits];
+    return ReadSettingUnits(valueName, data) ? ToNarrowText(data) : nullptr;
+}
 
-    // One unit more than the registry may fill, so that a value stored without its terminator
-    // still ends inside the buffer. The type is never asked: any bytes are taken as UTF-16.
-    WCHAR data[kSettingBytes / sizeof(WCHAR) + 1];
-    DWORD bytes = kSettingBytes;
-    if (RegQueryValueExW(key.get(), valueName, nullptr, nullptr, reinterpret_cast<BYTE *>(data), &bytes) !=
-        ERROR_SUCCESS)
-        return nullptr;
-    // The text ends at the first zero unit or where the data ends; an odd last byte is dropped.
-    data[bytes / sizeof(WCHAR)] = 0;
-    if (data[0] == 0)
-        return nullptr;
-    return ToNarrowText(data);
+GlobalWideText ReadSettingWideText(const WCHAR *valueName)
+{
+    WCHAR data[kSettingUnits];
+    return ReadSettingUnits(valueName, data) ? CopyWideText(data) : nullptr;
 }
 
 bool ReadSettingFlag(const WCHAR *valueName)

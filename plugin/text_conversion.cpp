@@ -1,5 +1,7 @@
 #include "text_conversion.h"
 
+#include <string.h>
+
 GlobalText ToNarrowText(const WCHAR *text)
 {
     if (!text)
@@ -11,6 +13,42 @@ GlobalText ToNarrowText(const WCHAR *text)
     if (WideCharToMultiByte(CP_ACP, 0, text, -1, block.get(), kNarrowTextBlock, nullptr, nullptr) == 0)
         return nullptr;
     return block;
+}
+
+GlobalText ExactNarrowFromUtf8(const char *bytes, ULONG length)
+{
+    if (!bytes || memchr(bytes, 0, length))
+        return nullptr;
+    if (length == 0) {
+        GlobalText empty = AllocGlobalText(1);
+        if (empty)
+            empty.get()[0] = 0;
+        return empty;
+    }
+    const int bytesIn = static_cast<int>(length);
+    const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, bytesIn, nullptr, 0);
+    if (units <= 0)
+        return nullptr;
+    GlobalWideText wide(static_cast<WCHAR *>(GlobalAlloc(GMEM_FIXED, sizeof(WCHAR) * units)));
+    if (!wide || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, bytesIn, wide.get(), units) != units)
+        return nullptr;
+
+    const int narrowBytes = WideCharToMultiByte(CP_ACP, 0, wide.get(), units, nullptr, 0, nullptr, nullptr);
+    if (narrowBytes <= 0)
+        return nullptr;
+    GlobalText narrow = AllocGlobalText(static_cast<SIZE_T>(narrowBytes) + 1);
+    if (!narrow ||
+        WideCharToMultiByte(CP_ACP, 0, wide.get(), units, narrow.get(), narrowBytes, nullptr, nullptr) != narrowBytes)
+        return nullptr;
+    narrow.get()[narrowBytes] = 0;
+
+    // Exact only when the narrow text reads back as the very same characters: this one test
+    // catches best fit (a macron dropped) and the default character alike, on every code page.
+    GlobalWideText back(static_cast<WCHAR *>(GlobalAlloc(GMEM_FIXED, sizeof(WCHAR) * units)));
+    if (!back || MultiByteToWideChar(CP_ACP, 0, narrow.get(), narrowBytes, back.get(), units) != units ||
+        memcmp(back.get(), wide.get(), sizeof(WCHAR) * units) != 0)
+        return nullptr;
+    return narrow;
 }
 
 GlobalWideText CopyWideText(const WCHAR *text)

@@ -10,5 +10,10 @@ constexpr int kNarrowTextBlock = 1024;
 // with its zero byte would not fit the block: a truncated text would be a different name.
 GlobalText ToNarrowText(const WCHAR *text);
 
+// UTF-8 bytes as a directory sends a value, in the ANSI code page; none unless every character
+// comes through unchanged: no zero byte, valid UTF-8, and no best-fit or default character. A
+// value read lossily would name something else.
+GlobalText ExactNarrowFromUtf8(const char *bytes, ULONG length);
+
 // A copy in a block of 2 * n + 2 bytes, or none.
 GlobalWideText CopyWideText(const WCHAR *text);

@@ -13,7 +13,7 @@ struct GroupFlags {
 };
 
 // Both lists are always asked, the administrator list first.
-void AskBothLists(const char *groupDn, GroupFlags &flags)
+void AskBothLists(const WCHAR *groupDn, GroupFlags &flags)
 {
     if (IsListedGroup(L"adminGroup", groupDn))
         flags.admin = flags.allowed = true;
@@ -29,17 +29,12 @@ void AskAboutMemberships(const char *userName, GroupFlags &flags)
         return;
     for (LDAPMessage *entry = ldap_first_entry(DirectorySession, memberships.get()); entry;
          entry = ldap_next_entry(DirectorySession, entry)) {
-        LdapText groupDn(ldap_get_dnA(DirectorySession, entry));
+        LdapWideText groupDn(ldap_get_dnW(DirectorySession, entry));
         if (groupDn)
             AskBothLists(groupDn.get(), flags);
     }
 }
 
-bool PasswordAccepted(const char *userDn, const WCHAR *password)
-{
-    GlobalText narrowPassword = ToNarrowText(password);
-    return userDn && narrowPassword && VerifyUserPassword(userDn, narrowPassword.get());
-}
 
 // Everything between opening and closing the session.
 GroupFlags DecideOnOpenSession(const WCHAR *userName, const WCHAR *password)
@@ -56,7 +51,7 @@ GroupFlags DecideOnOpenSession(const WCHAR *userName, const WCHAR *password)
     }
     AskAboutMemberships(narrowUser.get(), flags);
 
-    if (flags.allowed && !PasswordAccepted(found.userDn.get(), password))
+    if (flags.allowed && !VerifyUserPassword(found.userDn.get(), password))
         flags.allowed = false;
     return flags; // the user DN, then the narrow user name, are released here
 }

@@ -209,6 +209,82 @@ TEST_F(DecisionTest, EachListAnswersForItself)
     Expect({"a group DN beyond ASCII matches its entry", L"bob", L"bob-pw", 1, false});
 }
 
+TEST_F(DecisionTest, GroupDnsAndPrimaryValuesBeyondTheCodePageMatchOnlyThemselves)
+{
+    // Under code page 1252 best fit reads a-macron as a, and every Cyrillic letter as "?".
+    const std::wstring guest = L"cn=\u0413\u043e\u0441\u0442\u044c,ou=groups,dc=example,dc=org";
+    const std::wstring admin = L"cn=\u0410\u0434\u043c\u0438\u043d,ou=groups,dc=example,dc=org";
+    const std::wstring macronAdmins = L"cn=\u0101dmins,ou=groups,dc=example,dc=org";
+    const struct {
+        const char *what;
+        std::vector<std::wstring> adminList;
+        const wchar_t *user;
+        int result;
+        const wchar_t *groupAttribute;
+    } cases[] = {
+        {"a Cyrillic group is not another of the same length", {admin}, L"guest", 0, L"gidNumber"},
+        {"a Cyrillic group matches itself", {admin}, L"ivan", 1, L"gidNumber"},
+        {"a group with a macron is not the one without", {kAdmins}, L"guest", 0, L"gidNumber"},
+        {"an entry with a macron does not take in the group without", {macronAdmins}, L"alice", 0, L"gidNumber"},
+        {"a group with a macron matches itself", {macronAdmins}, L"guest", 1, L"gidNumber"},
+        {"a primary value with a macron names no group (not Da)", {L"cn=dept-da,ou=groups,dc=example,dc=org"},
+         L"tomas", 0, L"departmentNumber"},
+        {"a primary value with a zero byte names no group (not D1)", {L"cn=dept-d1,ou=groups,dc=example,dc=org"},
+         L"zero", 0, L"departmentNumber"},
+    };
+    for (const auto &c : cases) {
+        SettingsKey::ConfigureExampleOrg(LdapPort());
+        SettingsKey::SetText(L"groupAttribute", c.groupAttribute);
+        SetList(L"adminGroup", c.adminList);
+        const std::wstring user = c.user;
+        Expect({c.what, user, user + L"-pw", c.result, c.result == 1});
+    }
+    EXPECT_EQ(log.Matching("filter=\"(departmentNumber=").size(), 0u) << "no group search for a lossy value";
+}
+
+TEST_F(DecisionTest, ThePasswordIsCheckedAgainstTheUsersOwnEntry)
+{
+    // Two entries whose DNs differ only by o-macron, which best fit reads as o.
+    const std::string jon = "cn=J\xC5\x8Dhn Smith,ou=people,dc=example,dc=org";
+    const std::string john = "cn=John Smith,ou=people,dc=example,dc=org";
+    const std::wstring yuriPassword = L"\u043f\u0430\u0440\u043e\u043b\u044c-\u4e16";
+    ExpectAll({
+        {"John, his own password", L"john", L"john-pw", 1, false},
+        {"John, the other's password", L"john", L"jon-pw", 0, false},
+        {"J\xC5\x8Dhn, his own password", L"jon", L"jon-pw", 1, false},
+        {"J\xC5\x8Dhn, the other's password", L"jon", L"john-pw", 0, false},
+        {"a password beyond the code page", L"yuri", yuriPassword, 1, false},
+        {"that password as the code page reads it", L"yuri", std::wstring(6, L'?') + L"-?", 0, false},
+    });
+    EXPECT_EQ(BindsAs(jon), 2u) << "J\xC5\x8Dhn's logons bind as his own DN, sent in UTF-8";
+    EXPECT_EQ(BindsAs(john), 2u) << "and John's as his";
+}
+
+TEST_F(DecisionTest, SearchReferencesNeverDecideNorCrash)
+{
+    // dc=example,dc=net holds referral objects before and after its entries, with unreachable
+    // targets. Corvane asks for them as plain entries (ManageDsaIT); they are in no list.
+    const auto configureNet = [](int port) {
+        SettingsKey::ConfigureExampleOrg(port);
+        SettingsKey::SetText(L"base_dn", L"ou=groups,dc=example,dc=net");
+        SettingsKey::SetText(L"user_container", L"ou=people,dc=example,dc=net");
+        SetList(L"adminGroup", {L"cn=netadmins,ou=groups,dc=example,dc=net"});
+        SetList(L"userGroup", {L"cn=netstaff,ou=groups,dc=example,dc=net"});
+    };
+    configureNet(LdapPort());
+    Expect({"referral objects as entries: the real groups decide", L"rita", L"rita-pw", 1, true});
+
+    // A server that ignores the control answers with search references. They are never
+    // followed and never count: such a search counts as having found nothing.
+    LdapRelay relay(RelayPort(), LdapPort(), 1000, true);
+    ASSERT_TRUE(relay.Listening());
+    configureNet(RelayPort());
+    Expect({"search references reach the plug-in: refused, and the host lives", L"rita", L"rita-pw", 0, false});
+    SettingsKey::ConfigureExampleOrg(RelayPort());
+    SetList(L"adminGroup", {kAdmins});
+    Expect({"the same server without references", L"alice", L"alice-pw", 1, true});
+}
+
 TEST_F(DecisionTest, ServerGoingAwayMidLogonRefusesIt)
 {
     // A logon of alice makes six requests: anonymous bind, user search, group search, membership

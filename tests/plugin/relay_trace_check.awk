@@ -1,7 +1,8 @@
 # Reads a Wine relay trace (+relay,+loaddll) and checks Corvane's calls into wldap32 and the
 # global heap: every thing obtained released once with its matching call, nothing left at a
-# session's unbind, the protocol option before each session, the user's bind after every search,
-# exactly one unbind per session, no call on a session after its unbind. Portable awk (mawk).
+# session's unbind, the protocol option as the library default before each session and on the
+# session before its first bind, the user's bind after every search, exactly one unbind per
+# session, no call on a session after its unbind. Portable awk (mawk).
 
 function hex(s,    i, c, n) {
     n = 0
@@ -52,9 +53,14 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
     for (i = 1; i <= n; i++) pendingArg[tid, i] = arg[i]
 
     if (fn == "ldap_set_option") {
-        if (arg[1] != "00000000") fail("ldap_set_option on a session")
         if (arg[2] != "00000011") fail("ldap_set_option of another option than the protocol version")
-        optionSet = 1
+        if (arg[1] == "00000000") optionSet = 1
+        else {
+            open_session(arg[1])
+            if (anonBound[arg[1]]) fail("the session's protocol version set after its bind")
+            versionSet[arg[1]] = 1
+            sessionOptions++
+        }
     } else if (fn == "ldap_initA") {
         if (!optionSet) fail("ldap_initA without the protocol option before it")
         optionSet = 0
@@ -66,34 +72,55 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
         if (live_count("global") > 0) fail(live_count("global") " global blocks still held at unbind")
     } else if (fn == "ldap_simple_bind_sA") {
         open_session(arg[1])
-        if (arg[2] != "00000000") {
-            if (userBound[arg[1]]) fail("a second user bind on one session")
-            userBound[arg[1]] = 1
-            userBinds++
-        } else if (anonBound[arg[1]]++) fail("a second anonymous bind on one session")
+        if (arg[2] != "00000000") fail("a user bind through the narrow call")
+        if (!versionSet[arg[1]]) fail("an anonymous bind before the session's protocol version")
+        if (anonBound[arg[1]]++) fail("a second anonymous bind on one session")
+    } else if (fn == "ldap_simple_bind_sW") {
+        open_session(arg[1])
+        if (arg[2] == "00000000") fail("an anonymous bind through the wide call")
+        if (!anonBound[arg[1]]) fail("a user bind before the anonymous one")
+        if (userBound[arg[1]]) fail("a second user bind on one session")
+        userBound[arg[1]] = 1
+        userBinds++
     } else if (fn == "ldap_search_sA") {
+        fail("a search without the ManageDsaIT control")
+    } else if (fn == "ldap_search_ext_sA") {
         open_session(arg[1])
         if (userBound[arg[1]]) fail("a search after the user's bind")
-        if (arg[7] == "00000000") fail("a search with no place for its result")
+        if (arg[7] == "00000000") fail("a search without server controls")
+        if (arg[11] == "00000000") fail("a search with no place for its result")
         searches++
+    } else if (fn == "ldap_count_references") {
+        # Every result is counted before anything else looks at it.
+        open_session(arg[1])
+        if (arg[2] in live) fail("references counted twice: " arg[2])
+        live[arg[2]] = "result"; walked[arg[2]] = 0; results++
     } else if (fn == "ldap_first_entry") {
         open_session(arg[1])
-        if (!(arg[2] in live)) { live[arg[2]] = "result"; results++ }
-        else if (live[arg[2]] != "result") fail("ldap_first_entry on something not a result")
-    } else if (fn ~ /^ldap_(next_entry|get_dnA|first_attributeA|get_valuesA)$/) {
+        if (!(arg[2] in live) || live[arg[2]] != "result") fail("ldap_first_entry on something not a counted result")
+        walked[arg[2]] = 1
+    } else if (fn ~ /^ldap_(next_entry|get_dnW|first_attributeA|get_values_lenA)$/) {
         open_session(arg[1])
+    } else if (fn ~ /^ldap_(get_dnA|get_valuesA)$/) {
+        fail(fn " hands over text in the code page")
     } else if (fn == "ldap_msgfree") {
         if (arg[1] == "00000000") fail("ldap_msgfree of nothing")
-        else if ((arg[1] in live) && live[arg[1]] == "result") delete live[arg[1]]
-        else errorResults++ # a result that came back with an error code, freed unread
+        else if ((arg[1] in live) && live[arg[1]] == "result") {
+            if (!walked[arg[1]]) unwalked++ # an error code or references: freed unread
+            delete live[arg[1]]
+        } else fail("ldap_msgfree of something not a result: " arg[1])
         msgfrees++
     } else if (fn == "ldap_memfreeA") {
-        if ((arg[1] in live) && (live[arg[1]] == "dn" || live[arg[1]] == "attribute")) delete live[arg[1]]
-        else fail("ldap_memfreeA of something not from ldap_get_dnA/ldap_first_attributeA: " arg[1])
+        if ((arg[1] in live) && live[arg[1]] == "attribute") delete live[arg[1]]
+        else fail("ldap_memfreeA of something not from ldap_first_attributeA: " arg[1])
         memfrees++
-    } else if (fn == "ldap_value_freeA") {
+    } else if (fn == "ldap_memfreeW") {
+        if ((arg[1] in live) && live[arg[1]] == "dn") delete live[arg[1]]
+        else fail("ldap_memfreeW of something not from ldap_get_dnW: " arg[1])
+        memfrees++
+    } else if (fn == "ldap_value_free_len") {
         if ((arg[1] in live) && live[arg[1]] == "values") delete live[arg[1]]
-        else fail("ldap_value_freeA of something not a value list: " arg[1])
+        else fail("ldap_value_free_len of something not a value list: " arg[1])
     } else if (fn == "ber_free") {
         if (arg[2] != "00000000") fail("ber_free must leave the result's buffer alone (0)")
         if (arg[1] in live) fail("ber_free of something else: " arg[1])
@@ -113,18 +140,18 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
         if (rv != "00000000") {
             if ((rv in session) && session[rv] == "open") fail("a second open session " rv)
             session[rv] = "open"
-            delete userBound[rv]; delete anonBound[rv]
+            delete userBound[rv]; delete anonBound[rv]; delete versionSet[rv]
             sessions++
         }
     } else if (rv == "00000000") {
         # nothing obtained
     } else if (fn == "GlobalAlloc") {
         live[rv] = "global"; globalAllocs++
-    } else if (fn == "ldap_get_dnA") {
+    } else if (fn == "ldap_get_dnW") {
         live[rv] = "dn"; dns++
     } else if (fn == "ldap_first_attributeA") {
         live[rv] = "attribute"; cursors++; attributes++
-    } else if (fn == "ldap_get_valuesA") {
+    } else if (fn == "ldap_get_values_lenA") {
         live[rv] = "values"; valueLists++
     }
     delete pending[tid]
@@ -138,14 +165,17 @@ END {
     if (cursors != 0) fail(cursors " attribute cursors never released")
     if (unbinds != sessions) fail(sessions " sessions but " unbinds " unbinds")
     printf "sessions %d, unbinds %d, searches %d, user binds %d\n", sessions, unbinds, searches, userBinds
-    printf "results walked %d, freed %d (%d unread, after an error code)\n", results, msgfrees, errorResults
+    printf "session version options %d\n", sessionOptions
+    printf "results %d, freed %d (%d unread: an error code or references)\n", results, msgfrees, unwalked
     printf "DNs %d, attribute names %d, cursors freed %d, value lists %d, ldap_memfree %d\n", \
         dns, attributes, berFrees, valueLists, memfrees
     printf "global blocks %d, freed %d\n", globalAllocs, globalFrees
     # The scenarios must really have reached every kind of release.
-    if (sessions < 20 || searches < 30 || userBinds < 8 || berFrees < 8 || errorResults < 1 || valueLists < 8)
+    if (sessions < 20 || searches < 30 || userBinds < 8 || berFrees < 8 || unwalked < 1 || valueLists < 8 ||
+        sessionOptions != sessions)
         fail("the traced logons did not exercise every path")
     if (msgfrees > searches) fail("more results freed than searches made")
+    if (results != msgfrees) fail(results " results but " msgfrees " freed")
     if (failures) { print failures " failure(s)"; exit 1 }
     print "every obtained thing released once with its matching call"
 }

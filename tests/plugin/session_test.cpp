@@ -8,7 +8,8 @@
 
 namespace {
 
-const char kAliceDn[] = "uid=alice,ou=people,dc=example,dc=org";
+const WCHAR kAliceDn[] = L"uid=alice,ou=people,dc=example,dc=org";
+const char kAliceDnText[] = "uid=alice,ou=people,dc=example,dc=org";
 
 class SessionTest : public ::testing::Test {
 protected:
@@ -57,19 +58,21 @@ TEST_F(SessionTest, UnreachableOrRefusingServerLeavesNoSession)
 TEST_F(SessionTest, VerifyUserPasswordBindsAsTheUserOnlyWithAPassword)
 {
     ASSERT_TRUE(OpenDirectorySession());
-    EXPECT_TRUE(VerifyUserPassword(kAliceDn, "alice-pw"));
-    EXPECT_FALSE(VerifyUserPassword(kAliceDn, "Alice-pw"));
-    EXPECT_FALSE(VerifyUserPassword(kAliceDn, ""));
+    EXPECT_TRUE(VerifyUserPassword(kAliceDn, L"alice-pw"));
+    EXPECT_FALSE(VerifyUserPassword(kAliceDn, L"Alice-pw"));
+    EXPECT_FALSE(VerifyUserPassword(kAliceDn, std::wstring(kMaxPasswordUnits, L'p').c_str())) << "sent, refused";
+    EXPECT_FALSE(VerifyUserPassword(kAliceDn, std::wstring(kMaxPasswordUnits + 1, L'p').c_str())) << "not sent";
+    EXPECT_FALSE(VerifyUserPassword(kAliceDn, L""));
     EXPECT_FALSE(VerifyUserPassword(kAliceDn, nullptr));
-    EXPECT_FALSE(VerifyUserPassword("", "alice-pw"));
-    EXPECT_FALSE(VerifyUserPassword(nullptr, "alice-pw"));
-    EXPECT_FALSE(VerifyUserPassword("uid=nobody,ou=people,dc=example,dc=org", "alice-pw"));
+    EXPECT_FALSE(VerifyUserPassword(L"", L"alice-pw"));
+    EXPECT_FALSE(VerifyUserPassword(nullptr, L"alice-pw"));
+    EXPECT_FALSE(VerifyUserPassword(L"uid=nobody,ou=people,dc=example,dc=org", L"alice-pw"));
     CloseDirectorySession();
-    EXPECT_FALSE(VerifyUserPassword(kAliceDn, "alice-pw")) << "no session, no bind";
+    EXPECT_FALSE(VerifyUserPassword(kAliceDn, L"alice-pw")) << "no session, no bind";
 
-    // The right and the wrong password reached the server; the empty one, the missing DN and the
-    // call after close never did.
-    EXPECT_EQ(log.Matching(std::string("BIND dn=\"") + kAliceDn + "\" method=128").size(), 2u);
+    // The right, the wrong and the longest password reached the server; the empty and the
+    // over-long one, the missing DN and the call after close never did.
+    EXPECT_EQ(log.Matching(std::string("BIND dn=\"") + kAliceDnText + "\" method=128").size(), 3u);
     EXPECT_EQ(log.Matching("BIND dn=\"uid=nobody,ou=people,dc=example,dc=org\" method=128").size(), 1u);
     EXPECT_EQ(log.Matching("BIND dn=\"\" method=128").size(), 1u) << "only the session's anonymous bind";
 }

@@ -46,6 +46,27 @@ TEST(TracedLogons, EveryKindOfLogon)
     SettingsKey::Delete(L"user_attribute");
     EXPECT_EQ(LogOn(plugin, L"bob", L"bob-pw").result, 0);
 
+    // Names beyond the code page: the wide DN and password, a value that is not exact.
+    MainDirectory();
+    EXPECT_EQ(LogOn(plugin, L"jon", L"jon-pw").result, 1);
+    EXPECT_EQ(LogOn(plugin, L"yuri", L"\u043f\u0430\u0440\u043e\u043b\u044c-\u4e16").result, 1);
+    SettingsKey::SetText(L"groupAttribute", L"departmentNumber");
+    EXPECT_EQ(LogOn(plugin, L"tomas", L"tomas-pw").result, 0);
+    EXPECT_EQ(LogOn(plugin, L"zero", L"zero-pw").result, 0);
+
+    // Referral objects as entries, then as search references from a server that drops controls.
+    MainDirectory();
+    SettingsKey::SetText(L"base_dn", L"ou=groups,dc=example,dc=net");
+    SettingsKey::SetText(L"user_container", L"ou=people,dc=example,dc=net");
+    SettingsKey::SetText(L"userGroup0", L"cn=netstaff,ou=groups,dc=example,dc=net");
+    EXPECT_EQ(LogOn(plugin, L"rita", L"rita-pw").result, 1);
+    {
+        LdapRelay relay(RelayPort(), LdapPort(), 1000, true);
+        ASSERT_TRUE(relay.Listening());
+        SettingsKey::SetText(L"port", std::to_wstring(RelayPort()));
+        EXPECT_EQ(LogOn(plugin, L"rita", L"rita-pw").result, 0);
+    }
+
     // Searches that end with "size limit exceeded".
     MainDirectory();
     SettingsKey::SetText(L"base_dn", L"ou=groups,dc=example,dc=com");

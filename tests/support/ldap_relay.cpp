@@ -4,23 +4,53 @@
 
 namespace {
 
+// Header and content length of the BER element at `at`, or false when it runs past the end.
+bool ReadElement(const std::string &data, size_t at, size_t &header, size_t &length)
+{
+    if (at + 2 > data.size())
+        return false;
+    const unsigned char first = static_cast<unsigned char>(data[at + 1]);
+    header = 2;
+    length = first;
+    if (first & 0x80) {
+        const size_t bytes = first & 0x7f;
+        if (bytes > 4 || at + 2 + bytes > data.size())
+            return false;
+        length = 0;
+        for (size_t i = 0; i < bytes; ++i)
+            length = (length << 8) | static_cast<unsigned char>(data[at + 2 + i]);
+        header += bytes;
+    }
+    return at + header + length <= data.size();
+}
+
 // Length of the complete BER element at the front of `data`, or 0 while it is incomplete.
 size_t CompleteMessage(const std::string &data)
 {
-    if (data.size() < 2)
-        return 0;
-    const unsigned char first = static_cast<unsigned char>(data[1]);
-    size_t header = 2, length = first;
-    if (first & 0x80) {
-        const size_t bytes = first & 0x7f;
-        if (data.size() < 2 + bytes)
-            return 0;
-        length = 0;
-        for (size_t i = 0; i < bytes; ++i)
-            length = (length << 8) | static_cast<unsigned char>(data[2 + i]);
-        header += bytes;
+    size_t header, length;
+    return ReadElement(data, 0, header, length) ? header + length : 0;
+}
+
+// The LDAPMessage without its controls ([0], after the message ID and the operation).
+std::string WithoutControls(const std::string &message)
+{
+    size_t outerHeader, outerLength, idHeader, idLength, opHeader, opLength;
+    if (!ReadElement(message, 0, outerHeader, outerLength) ||
+        !ReadElement(message, outerHeader, idHeader, idLength) ||
+        !ReadElement(message, outerHeader + idHeader + idLength, opHeader, opLength))
+        return message;
+    const size_t bodyLength = idHeader + idLength + opHeader + opLength;
+    if (bodyLength == outerLength)
+        return message;
+    std::string out(1, message[0]);
+    if (bodyLength < 0x80) {
+        out += static_cast<char>(bodyLength);
+    } else {
+        out += static_cast<char>(0x84);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += static_cast<char>((bodyLength >> shift) & 0xff);
     }
-    return data.size() >= header + length ? header + length : 0;
+    return out + message.substr(outerHeader, bodyLength);
 }
 
 bool SendAll(SOCKET s, const char *data, size_t size)
@@ -51,7 +81,8 @@ SOCKET Connect(int port)
 
 } // namespace
 
-LdapRelay::LdapRelay(int listenPort, int targetPort, int cutAtRequest) : targetPort_(targetPort), cutAt_(cutAtRequest)
+LdapRelay::LdapRelay(int listenPort, int targetPort, int cutAtRequest, bool stripControls)
+    : targetPort_(targetPort), cutAt_(cutAtRequest), stripControls_(stripControls)
 {
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
@@ -131,7 +162,10 @@ void LdapRelay::Serve(SOCKET client)
             for (size_t length; open && (length = CompleteMessage(pending)) > 0; pending.erase(0, length)) {
                 if (InterlockedIncrement(&requestsSeen_) >= cutAt_)
                     open = false; // the server "goes away" with this request
-                else
+                else if (stripControls_) {
+                    const std::string request = WithoutControls(pending.substr(0, length));
+                    open = SendAll(server, request.data(), request.size());
+                } else
                     open = SendAll(server, pending.data(), length);
             }
         }

@@ -1,5 +1,6 @@
 // A TCP relay in front of slapd that drops the connection when the client's n-th LDAP request
-// arrives (that request never reaches the server): a directory that goes away mid-logon.
+// arrives (that request never reaches the server): a directory that goes away mid-logon. It can
+// also strip the controls from every request: a server that knows none of them.
 #pragma once
 
 #include <winsock2.h>
@@ -8,7 +9,7 @@
 class LdapRelay {
 public:
     // Serves one connection after another on 127.0.0.1:listenPort until destroyed.
-    LdapRelay(int listenPort, int targetPort, int cutAtRequest);
+    LdapRelay(int listenPort, int targetPort, int cutAtRequest, bool stripControls = false);
     ~LdapRelay();
     LdapRelay(const LdapRelay &) = delete;
     LdapRelay &operator=(const LdapRelay &) = delete;
@@ -23,6 +24,7 @@ private:
 
     int targetPort_;
     int cutAt_;
+    bool stripControls_;
     volatile LONG stop_ = 0;
     volatile LONG requestsSeen_ = 0;
     SOCKET listener_ = INVALID_SOCKET;

@@ -22,7 +22,7 @@ build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$$(nproc)
 
 demo: deps $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j$$(nproc) --target Corvane loginhost
+	cmake --build $(BUILD) -j$$(nproc) --target Corvane logonhost
 	sh demo/run-demo.sh $(BUILD)
 
 test: build

@@ -33,17 +33,17 @@ wine reg delete 'HKLM\SOFTWARE\Velmo\Corvane' /f >/dev/null 2>&1 || true
 wine regedit /S "Z:$work/corvane-sample.reg"
 sed -n 's/^"\(.*\)"=\(.*\)$/   \1 = \2/p' "$work/corvane-sample.reg"
 
-host() { wine "$bin/loginhost.exe" "Z:$bin/Corvane.dll" "$@"; }
+host() { wine "$bin/logonhost.exe" "Z:$bin/Corvane.dll" "$@"; }
 
 echo
-echo "== loginhost about / required"
+echo "== logonhost about / required"
 host about
 host required
 
 logon() { # WHAT USER PASSWORD
     echo
     echo "== $1: user $2"
-    printf '%s\n' "$3" | host login "$2" || true
+    printf '%s\n' "$3" | host logon "$2" || true
 }
 logon "administrator through the primary group domain-admins" ada ada-secret
 logon "user through a membership of helpdesk" ben ben-secret

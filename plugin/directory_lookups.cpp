@@ -1,6 +1,5 @@
 #include "directory_lookups.h"
 
-#include "directory_session.h"
 #include "search_filter.h"
 #include "settings.h"
 #include "text_conversion.h"
@@ -11,50 +10,59 @@ constexpr SIZE_T kMembershipFilterBytes = 2048;
 constexpr SIZE_T kUserFilterBytes = 1024;
 constexpr SIZE_T kGroupFilterBytes = 1024;
 
+// What SearchEquality answers when it made no search: the client's own "no results" code.
+constexpr ULONG kNoSearchMade = LDAP_NO_RESULTS_RETURNED;
+
 // ManageDsaIT (RFC 3296): referral objects come back as the plain entries they are, not as
 // search references. Not critical, so a server without it still answers.
 char kManageDsaItOid[] = "2.16.840.1.113730.3.4.2";
 
-// A subtree search, values wanted. What the search leaves in its place is ours, whatever the code.
-// A result that still holds search references is dropped whole: Corvane follows no referral, so
-// the answer is incomplete, and Wine's ldap_first_entry asserts when a reference comes first.
-ULONG SearchSubtree(const char *base, const char *filter, char **attributes, LdapResult &result)
+// The shape of all three searches: a subtree search from `base` with the equality filter
+// (attribute=escaped value), values wanted. Without an attribute, or when the filter would not
+// fit `filterCapacity`, no search is made. What the search leaves in its place is ours, whatever
+// the code; a result that still holds search references is dropped whole: Corvane follows no
+// referral, so the answer is incomplete, and Wine's ldap_first_entry asserts on a leading one.
+ULONG SearchEquality(LDAP *session, const char *base, const char *attribute, const char *value,
+                     SIZE_T filterCapacity, char **attributes, LdapResult &result)
 {
+    result.reset();
+    NarrowText filter = FormEqualityFilter(attribute, value, filterCapacity);
+    if (!filter)
+        return kNoSearchMade;
     LDAPControlA manageDsaIt = {kManageDsaItOid, {0, nullptr}, FALSE};
     LDAPControlA *serverControls[] = {&manageDsaIt, nullptr};
     LDAPMessage *raw = nullptr;
-    const ULONG code = ldap_search_ext_sA(DirectorySession, const_cast<char *>(base), LDAP_SCOPE_SUBTREE,
-                                          const_cast<char *>(filter), attributes, 0, serverControls, nullptr,
-                                          nullptr, 0, &raw);
+    const ULONG code = ldap_search_ext_sA(session, const_cast<char *>(base), LDAP_SCOPE_SUBTREE, filter.get(),
+                                          attributes, 0, serverControls, nullptr, nullptr, 0, &raw);
     result.reset(raw);
-    if (result && ldap_count_references(DirectorySession, result.get()) != 0)
+    if (result && ldap_count_references(session, result.get()) != 0)
         result.reset();
     return code;
 }
 
-// The DN of the result's first entry, or none.
-LdapWideText FirstEntryDn(LDAPMessage *result)
+// The DN of the result's first entry, or none. Only the first counts, in the server's order.
+LdapWideText FirstEntryDn(LDAP *session, LDAPMessage *result)
 {
-    LDAPMessage *entry = ldap_first_entry(DirectorySession, result);
+    LDAPMessage *entry = ldap_first_entry(session, result);
     if (!entry)
         return nullptr;
-    return LdapWideText(ldap_get_dnW(DirectorySession, entry));
+    return LdapWideText(ldap_get_dnW(session, entry));
 }
 
 // The first value of the entry's first attribute, whatever its name (the user search asked for
 // the group attribute alone), in the code page; none when it would not read back exactly.
-GlobalText FirstValueOfFirstAttribute(LDAPMessage *entry)
+NarrowText FirstValueOfFirstAttribute(LDAP *session, LDAPMessage *entry)
 {
     BerCursor cursor;
     BerElement *rawCursor = nullptr;
-    LdapText attribute(ldap_first_attributeA(DirectorySession, entry, &rawCursor));
+    LdapText attribute(ldap_first_attributeA(session, entry, &rawCursor));
     if (!attribute)
         return nullptr;
     cursor.reset(rawCursor);
 
     // The bytes as sent: the narrow call would map them to the code page with best fit, and a
     // value cut at a zero byte, or with a letter read as another, names a different group.
-    LdapBinaryValues values(ldap_get_values_lenA(DirectorySession, entry, attribute.get()));
+    LdapBinaryValues values(ldap_get_values_lenA(session, entry, attribute.get()));
     if (!values || !values.get()[0])
         return nullptr;
     const berval *first = values.get()[0];
@@ -62,67 +70,69 @@ GlobalText FirstValueOfFirstAttribute(LDAPMessage *entry)
 }
 
 // The user search: the user's DN and the first value of the group attribute in the entry.
-LdapWideText FindUserEntry(const char *userName, const char *groupAttribute, GlobalText &groupValue)
+LdapWideText FindUserEntry(LDAP *session, const char *userName, const char *groupAttribute, NarrowText &groupValue)
 {
-    GlobalText userAttribute = ReadSettingText(L"user_attribute");
-    GlobalText userContainer = ReadSettingText(L"user_container");
-    if (!userAttribute)
-        return nullptr;
-    GlobalText filter = FormEqualityFilter(userAttribute.get(), userName, kUserFilterBytes);
-    if (!filter)
-        return nullptr;
-
+    NarrowText userAttribute = ReadSettingText(L"user_attribute");
+    NarrowText userContainer = ReadSettingText(L"user_container");
     // Without a group attribute the list holds no name, which asks for all attributes.
     char *attributes[2] = {const_cast<char *>(groupAttribute), nullptr};
     LdapResult result;
-    if (SearchSubtree(userContainer.get(), filter.get(), attributes, result) != LDAP_SUCCESS || !result)
+    if (SearchEquality(session, userContainer.get(), userAttribute.get(), userName, kUserFilterBytes, attributes,
+                       result) != LDAP_SUCCESS ||
+        !result)
         return nullptr;
-    // Only the first entry counts, in the server's order.
-    LDAPMessage *entry = ldap_first_entry(DirectorySession, result.get());
+    LDAPMessage *entry = ldap_first_entry(session, result.get());
     if (!entry)
         return nullptr;
-    LdapWideText userDn(ldap_get_dnW(DirectorySession, entry));
+    LdapWideText userDn(ldap_get_dnW(session, entry));
     if (userDn && groupAttribute)
-        groupValue = FirstValueOfFirstAttribute(entry);
+        groupValue = FirstValueOfFirstAttribute(session, entry);
     return userDn;
 }
 
-} // namespace
-
-LdapResult SearchMemberships(const char *userName)
+// The membership search, or none: entries that came back with an error (an exceeded size limit)
+// are not a membership list.
+LdapResult SearchMemberships(LDAP *session, const char *userName)
 {
-    GlobalText baseDn = ReadSettingText(L"base_dn");
-    GlobalText memberAttribute = ReadSettingText(L"filter");
-    if (!memberAttribute)
-        return nullptr;
-    GlobalText filter = FormEqualityFilter(memberAttribute.get(), userName, kMembershipFilterBytes);
-    if (!filter)
-        return nullptr;
+    NarrowText baseDn = ReadSettingText(L"base_dn");
+    NarrowText memberAttribute = ReadSettingText(L"filter");
     LdapResult result;
-    // Entries that came back with an error (an exceeded size limit) are not a membership list.
-    if (SearchSubtree(baseDn.get(), filter.get(), nullptr, result) != LDAP_SUCCESS)
+    if (SearchEquality(session, baseDn.get(), memberAttribute.get(), userName, kMembershipFilterBytes, nullptr,
+                       result) != LDAP_SUCCESS)
         return nullptr;
     return result;
 }
 
-PrimaryGroupFinding FindPrimaryGroup(const char *userName)
-{
-    PrimaryGroupFinding finding;
-    GlobalText groupAttribute = ReadSettingText(L"groupAttribute");
-    GlobalText groupValue;
-    finding.userDn = FindUserEntry(userName, groupAttribute.get(), groupValue);
-    if (!finding.userDn || !groupValue)
-        return finding;
+} // namespace
 
-    GlobalText baseDn = ReadSettingText(L"base_dn");
-    GlobalText filter = FormEqualityFilter(groupAttribute.get(), groupValue.get(), kGroupFilterBytes);
-    groupValue.reset();
-    if (!filter)
-        return finding;
+UserAndPrimaryGroup FindUserAndPrimaryGroup(LDAP *session, const char *userName)
+{
+    UserAndPrimaryGroup found;
+    NarrowText groupAttribute = ReadSettingText(L"groupAttribute");
+    NarrowText groupValue;
+    found.userDn = FindUserEntry(session, userName, groupAttribute.get(), groupValue);
+    if (!found.userDn || !groupValue)
+        return found;
+
+    NarrowText baseDn = ReadSettingText(L"base_dn");
     LdapResult result;
     // The code is not consulted: a group found before a size limit struck is still the group.
-    SearchSubtree(baseDn.get(), filter.get(), nullptr, result);
+    SearchEquality(session, baseDn.get(), groupAttribute.get(), groupValue.get(), kGroupFilterBytes, nullptr, result);
+    groupValue.reset();
     if (result)
-        finding.primaryGroupDn = FirstEntryDn(result.get());
-    return finding;
+        found.primaryGroupDn = FirstEntryDn(session, result.get());
+    return found;
+}
+
+void VisitMembershipDns(LDAP *session, const char *userName, GroupDnVisitor visit, void *context)
+{
+    LdapResult memberships = SearchMemberships(session, userName);
+    if (!memberships)
+        return;
+    for (LDAPMessage *entry = ldap_first_entry(session, memberships.get()); entry;
+         entry = ldap_next_entry(session, entry)) {
+        LdapWideText groupDn(ldap_get_dnW(session, entry));
+        if (groupDn)
+            visit(groupDn.get(), context);
+    }
 }

@@ -1,20 +1,24 @@
-// The two questions put to the directory about the user who logs on.
+// The two questions put to the directory about the user who logs on, on the logon's session.
 #pragma once
 
-#include "global_text.h"
 #include "ldap_holders.h"
+#include "text_blocks.h"
 
-// The entries under base_dn whose `filter` attribute equals the user name, or none when the
-// search failed (an exceeded size limit included), answered with search references, or filter
-// is not set.
-LdapResult SearchMemberships(const char *userName);
-
-struct PrimaryGroupFinding {
+struct UserAndPrimaryGroup {
+    LdapWideText userDn;         // the user's own entry, for the password check
     LdapWideText primaryGroupDn; // only ever together with userDn
-    LdapWideText userDn;
 };
 
 // The user's own entry under user_container, and the group under base_dn that carries the same
 // value of groupAttribute as the first value in the user's entry. A value that the code page
 // cannot carry exactly names no group.
-PrimaryGroupFinding FindPrimaryGroup(const char *userName);
+UserAndPrimaryGroup FindUserAndPrimaryGroup(LDAP *session, const char *userName);
+
+// Called with the DN of one group; the DN lives only for the call.
+using GroupDnVisitor = void (*)(const WCHAR *groupDn, void *context);
+
+// The entries under base_dn whose `filter` attribute equals the user name: visit is called for
+// each one's DN, in the server's order; an entry without a DN is passed over. Nothing is visited
+// when filter is not set or the search failed, an exceeded size limit and search references
+// included: such a result is no list of the user's groups.
+void VisitMembershipDns(LDAP *session, const char *userName, GroupDnVisitor visit, void *context);

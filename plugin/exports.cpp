@@ -3,7 +3,7 @@
 
 #include "about_text.h"
 #include "settings.h"
-#include "user_login.h"
+#include "logon_decision.h"
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)
 {
@@ -14,7 +14,7 @@ extern "C" {
 
 int __cdecl UserLogin(const WCHAR *userName, const WCHAR *password, LoginInfo *info)
 {
-    return DecideLogin(userName, password, info) ? 1 : 0;
+    return DecideLogon(userName, password, info) ? 1 : 0;
 }
 
 int __cdecl IsRequired(void)

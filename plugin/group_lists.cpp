@@ -14,7 +14,7 @@ bool IsListedGroup(const WCHAR *listName, const WCHAR *dn)
     WCHAR valueName[kValueNameUnits];
     for (int index = 0; index < kListEntries; ++index) {
         wsprintfW(valueName, L"%s%d", listName, index);
-        GlobalWideText entry = ReadSettingWideText(valueName);
+        WideText entry = ReadSettingWideText(valueName);
         if (!entry)
             return false;
         // wcscmp, not lstrcmpW: the latter compares by locale, and equal means the same units.

@@ -11,12 +11,12 @@ bool NeedsEscape(unsigned char byte)
 
 } // namespace
 
-GlobalText EscapeFilterValue(const char *value)
+NarrowText EscapeFilterValue(const char *value)
 {
     if (!value)
         return nullptr;
     const SIZE_T length = strlen(value);
-    GlobalText escaped = AllocGlobalText(3 * length + 1);
+    NarrowText escaped = AllocNarrowText(3 * length + 1);
     if (!escaped)
         return nullptr;
     static const char hex[] = "0123456789abcdef";
@@ -34,11 +34,11 @@ GlobalText EscapeFilterValue(const char *value)
     return escaped;
 }
 
-GlobalText FormEqualityFilter(const char *attribute, const char *value, SIZE_T capacity)
+NarrowText FormEqualityFilter(const char *attribute, const char *value, SIZE_T capacity)
 {
     if (!attribute || !value)
         return nullptr;
-    GlobalText escaped = EscapeFilterValue(value);
+    NarrowText escaped = EscapeFilterValue(value);
     if (!escaped)
         return nullptr;
     const SIZE_T attributeLength = strlen(attribute);
@@ -46,7 +46,7 @@ GlobalText FormEqualityFilter(const char *attribute, const char *value, SIZE_T c
     // "(", "=", ")" and the zero byte.
     if (attributeLength + valueLength + 4 > capacity)
         return nullptr;
-    GlobalText filter = AllocGlobalText(capacity);
+    NarrowText filter = AllocNarrowText(capacity);
     if (!filter)
         return nullptr;
     char *out = filter.get();

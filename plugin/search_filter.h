@@ -1,12 +1,12 @@
 // Equality filters for the lookups, with every assertion value escaped.
 #pragma once
 
-#include "global_text.h"
+#include "text_blocks.h"
 
 // The value with *, (, ), \ and every byte from 0x80 up written as a backslash and two hex digits.
 // None for none or for want of memory.
-GlobalText EscapeFilterValue(const char *value);
+NarrowText EscapeFilterValue(const char *value);
 
 // "(attribute=escaped value)" in a block of `capacity` bytes; none when it would not fit whole,
 // so that a truncated filter never reaches the server.
-GlobalText FormEqualityFilter(const char *attribute, const char *value, SIZE_T capacity);
+NarrowText FormEqualityFilter(const char *attribute, const char *value, SIZE_T capacity);

@@ -40,13 +40,13 @@ bool ReadSettingUnits(const WCHAR *valueName, WCHAR (&data)[kSettingUnits])
 
 } // namespace
 
-GlobalText ReadSettingText(const WCHAR *valueName)
+NarrowText ReadSettingText(const WCHAR *valueName)
 {
     WCHAR data[kSettingUnits];
     return ReadSettingUnits(valueName, data) ? ToNarrowText(data) : nullptr;
 }
 
-GlobalWideText ReadSettingWideText(const WCHAR *valueName)
+WideText ReadSettingWideText(const WCHAR *valueName)
 {
     WCHAR data[kSettingUnits];
     return ReadSettingUnits(valueName, data) ? CopyWideText(data) : nullptr;
@@ -63,4 +63,21 @@ bool ReadSettingFlag(const WCHAR *valueName)
         ERROR_SUCCESS)
         return false;
     return number == 1;
+}
+
+ULONG ParsePortText(const char *text)
+{
+    if (!text)
+        return 0;
+    const char *p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    // No range check; unsigned arithmetic keeps an overlong number defined (it wraps).
+    ULONG number = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        number = number * 10 + static_cast<ULONG>(*p - '0');
+    return negative ? 0 - number : number;
 }

@@ -1,14 +1,21 @@
 // Corvane's settings: values under HKLM\SOFTWARE\Velmo\Corvane, read afresh at every use.
 #pragma once
 
-#include "global_text.h"
+#include "text_blocks.h"
 
-// The value as narrow text, or none when it is missing, empty, longer than 2048 bytes or unreadable.
-GlobalText ReadSettingText(const WCHAR *valueName);
+// The value as narrow text, or none when it is missing, empty, longer than 2048 bytes (1023 UTF-16
+// units and the terminator), unreadable, or when its narrow form would not fit the 1024-byte
+// block (ToNarrowText).
+NarrowText ReadSettingText(const WCHAR *valueName);
 
-// The same value as the registry holds it, UTF-16, none under the same rules. For texts that are
-// compared with what the directory sends: no code page stands between them.
-GlobalWideText ReadSettingWideText(const WCHAR *valueName);
+// The same value as the registry holds it, UTF-16, none under the same rules but the last. For
+// texts that are compared with what the directory sends: no code page stands between them.
+WideText ReadSettingWideText(const WCHAR *valueName);
 
-// True exactly when the value's first (at most) four bytes hold the number 1.
+// True exactly when the value holds at most four bytes and they make the number 1, little-endian,
+// missing high bytes taken as zero. A longer value (an eight-byte 1 among them) reads false: the
+// registry refuses to fill four bytes with it.
 bool ReadSettingFlag(const WCHAR *valueName);
+
+// The port setting's text as a number: blanks skipped, one sign, decimal digits; 0 without digits.
+ULONG ParsePortText(const char *text);

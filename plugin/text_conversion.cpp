@@ -2,11 +2,11 @@
 
 #include <string.h>
 
-GlobalText ToNarrowText(const WCHAR *text)
+NarrowText ToNarrowText(const WCHAR *text)
 {
     if (!text)
         return nullptr;
-    GlobalText block = AllocGlobalText(kNarrowTextBlock);
+    NarrowText block = AllocNarrowText(kNarrowTextBlock);
     if (!block)
         return nullptr;
     // -1 converts the terminator too; 0 means the block was too small (or the text unconvertible).
@@ -15,12 +15,12 @@ GlobalText ToNarrowText(const WCHAR *text)
     return block;
 }
 
-GlobalText ExactNarrowFromUtf8(const char *bytes, ULONG length)
+NarrowText ExactNarrowFromUtf8(const char *bytes, ULONG length)
 {
     if (!bytes || memchr(bytes, 0, length))
         return nullptr;
     if (length == 0) {
-        GlobalText empty = AllocGlobalText(1);
+        NarrowText empty = AllocNarrowText(1);
         if (empty)
             empty.get()[0] = 0;
         return empty;
@@ -29,14 +29,14 @@ GlobalText ExactNarrowFromUtf8(const char *bytes, ULONG length)
     const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, bytesIn, nullptr, 0);
     if (units <= 0)
         return nullptr;
-    GlobalWideText wide(static_cast<WCHAR *>(GlobalAlloc(GMEM_FIXED, sizeof(WCHAR) * units)));
+    WideText wide = AllocWideText(units);
     if (!wide || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, bytesIn, wide.get(), units) != units)
         return nullptr;
 
     const int narrowBytes = WideCharToMultiByte(CP_ACP, 0, wide.get(), units, nullptr, 0, nullptr, nullptr);
     if (narrowBytes <= 0)
         return nullptr;
-    GlobalText narrow = AllocGlobalText(static_cast<SIZE_T>(narrowBytes) + 1);
+    NarrowText narrow = AllocNarrowText(static_cast<SIZE_T>(narrowBytes) + 1);
     if (!narrow ||
         WideCharToMultiByte(CP_ACP, 0, wide.get(), units, narrow.get(), narrowBytes, nullptr, nullptr) != narrowBytes)
         return nullptr;
@@ -44,21 +44,21 @@ GlobalText ExactNarrowFromUtf8(const char *bytes, ULONG length)
 
     // Exact only when the narrow text reads back as the very same characters: this one test
     // catches best fit (a macron dropped) and the default character alike, on every code page.
-    GlobalWideText back(static_cast<WCHAR *>(GlobalAlloc(GMEM_FIXED, sizeof(WCHAR) * units)));
+    WideText back = AllocWideText(units);
     if (!back || MultiByteToWideChar(CP_ACP, 0, narrow.get(), narrowBytes, back.get(), units) != units ||
         memcmp(back.get(), wide.get(), sizeof(WCHAR) * units) != 0)
         return nullptr;
     return narrow;
 }
 
-GlobalWideText CopyWideText(const WCHAR *text)
+WideText CopyWideText(const WCHAR *text)
 {
     if (!text)
         return nullptr;
     SIZE_T units = 0;
     while (text[units] != 0)
         ++units;
-    GlobalWideText copy(static_cast<WCHAR *>(GlobalAlloc(GMEM_FIXED, 2 * units + 2)));
+    WideText copy = AllocWideText(units + 1); // 2 * n + 2 bytes
     if (!copy)
         return nullptr;
     CopyMemory(copy.get(), text, 2 * units + 2);

@@ -43,7 +43,7 @@ protected:
     // Each logon's result and isAdmin; errorText and every other byte of the record untouched.
     void Expect(const Logon &c)
     {
-        const LogonOutcome got = LogOn(plugin, c.user, c.password, c.isAdminBefore);
+        const LogonOutcome got = RunLogon(plugin, c.user, c.password, c.isAdminBefore);
         EXPECT_EQ(got.result, c.result) << c.what;
         EXPECT_EQ(got.adminSet, c.adminSet) << c.what;
         EXPECT_EQ(got.errorText, L"") << c.what << ": errorText is written on a connection failure only";
@@ -293,7 +293,7 @@ TEST_F(DecisionTest, ServerGoingAwayMidLogonRefusesIt)
     for (int n = 1; n <= 7; ++n) {
         LdapRelay relay(RelayPort(), LdapPort(), n);
         ASSERT_TRUE(relay.Listening());
-        const LogonOutcome got = LogOn(plugin, L"alice", L"alice-pw");
+        const LogonOutcome got = RunLogon(plugin, L"alice", L"alice-pw");
         const bool decided = n >= 6; // only the unbind is missing
         EXPECT_EQ(got.result, decided ? 1 : 0) << "cut at request " << n;
         EXPECT_EQ(got.adminSet, decided) << "cut at request " << n;

@@ -70,7 +70,7 @@ TEST_F(ExportsTest, ConnectionFailureHandsTheHostAFreshErrorText)
         SettingsKey::ConfigureExampleOrg(c.port);
         SettingsKey::SetText(L"adminGroup0", L"cn=admins,ou=groups,dc=example,dc=org");
         for (LONG isAdminBefore : {0, 1}) {
-            LogonOutcome outcome = LogOn(plugin, L"alice", L"alice-pw", isAdminBefore);
+            LogonOutcome outcome = RunLogon(plugin, L"alice", L"alice-pw", isAdminBefore);
             EXPECT_EQ(outcome.result, 0) << c.what;
             EXPECT_EQ(outcome.errorText, L"Error connecting to server") << c.what;
             EXPECT_FALSE(outcome.adminSet) << c.what;
@@ -99,15 +99,15 @@ TEST_F(ExportsTest, EachLogonOpensAndClosesItsOwnSessionAndRereadsTheServer)
     SlapdLog log;
     SettingsKey::ConfigureExampleOrg(LdapPort());
     log.Mark();
-    EXPECT_EQ(LogOn(plugin, L"carol", L"carol-pw").result, 0);
-    EXPECT_EQ(LogOn(plugin, L"carol", L"carol-pw").result, 0);
+    EXPECT_EQ(RunLogon(plugin, L"carol", L"carol-pw").result, 0);
+    EXPECT_EQ(RunLogon(plugin, L"carol", L"carol-pw").result, 0);
     EXPECT_TRUE(log.WaitFor(" ACCEPT ", 2));
     EXPECT_TRUE(log.WaitFor(" closed", 2)) << "both sessions ended";
     EXPECT_EQ(log.Matching(" UNBIND").size(), 2u);
 
     // The port is read again at the next logon.
     SettingsKey::SetText(L"port", std::to_wstring(ClosedPort()));
-    EXPECT_EQ(LogOn(plugin, L"carol", L"carol-pw").errorText, L"Error connecting to server");
+    EXPECT_EQ(RunLogon(plugin, L"carol", L"carol-pw").errorText, L"Error connecting to server");
 }
 
 TEST_F(ExportsTest, MissingServerPassesNoHostSoTheLibraryDefaultApplies)
@@ -118,7 +118,7 @@ TEST_F(ExportsTest, MissingServerPassesNoHostSoTheLibraryDefaultApplies)
     SettingsKey::Delete(L"server");
     SlapdLog log;
     log.Mark();
-    EXPECT_EQ(LogOn(plugin, L"carol", L"carol-pw").errorText, L"");
+    EXPECT_EQ(RunLogon(plugin, L"carol", L"carol-pw").errorText, L"");
     EXPECT_TRUE(log.WaitFor("BIND dn=\"\" method=128"));
 }
 

@@ -18,11 +18,7 @@ protected:
         SettingsKey::ConfigureExampleOrg(LdapPort());
         log.Mark();
     }
-    void TearDown() override
-    {
-        CloseDirectorySession();
-        SettingsKey::Remove();
-    }
+    void TearDown() override { SettingsKey::Remove(); }
     SlapdLog log;
 };
 
@@ -31,60 +27,50 @@ TEST_F(SessionTest, PortTextReachesTheServerAsItsNumber)
     const std::wstring port = std::to_wstring(LdapPort());
     for (const std::wstring &text : {port, L"  " + port, port + L"abc"}) {
         SettingsKey::SetText(L"port", text);
-        EXPECT_TRUE(OpenDirectorySession()) << "port text \"" << std::string(text.begin(), text.end()) << "\"";
-        EXPECT_NE(DirectorySession, nullptr);
-        CloseDirectorySession();
-        EXPECT_EQ(DirectorySession, nullptr);
+        DirectorySession session = OpenDirectorySession();
+        EXPECT_TRUE(session) << "port text \"" << std::string(text.begin(), text.end()) << "\"";
     }
     EXPECT_TRUE(log.WaitFor("BIND dn=\"\" method=128", 3)) << "three anonymous binds";
-    EXPECT_TRUE(log.WaitFor(" closed", 3)) << "three sessions ended";
+    EXPECT_TRUE(log.WaitFor(" closed", 3)) << "three sessions ended with their holders";
 }
 
 TEST_F(SessionTest, UnreachableOrRefusingServerLeavesNoSession)
 {
     SettingsKey::SetText(L"port", std::to_wstring(ClosedPort()));
     EXPECT_FALSE(OpenDirectorySession());
-    EXPECT_EQ(DirectorySession, nullptr);
 
     SlapdLog noAnonLog("CORVANE_NOANON_LOG");
     noAnonLog.Mark();
     SettingsKey::SetText(L"port", std::to_wstring(NoAnonPort()));
     EXPECT_FALSE(OpenDirectorySession());
-    EXPECT_EQ(DirectorySession, nullptr);
     EXPECT_TRUE(noAnonLog.WaitFor("BIND dn=\"\" method=128")) << "the anonymous bind was asked and refused";
     EXPECT_TRUE(noAnonLog.WaitFor(" closed")) << "the refused session was ended";
 }
 
 TEST_F(SessionTest, VerifyUserPasswordBindsAsTheUserOnlyWithAPassword)
 {
-    ASSERT_TRUE(OpenDirectorySession());
-    EXPECT_TRUE(VerifyUserPassword(kAliceDn, L"alice-pw"));
-    EXPECT_FALSE(VerifyUserPassword(kAliceDn, L"Alice-pw"));
-    EXPECT_FALSE(VerifyUserPassword(kAliceDn, std::wstring(kMaxPasswordUnits, L'p').c_str())) << "sent, refused";
-    EXPECT_FALSE(VerifyUserPassword(kAliceDn, std::wstring(kMaxPasswordUnits + 1, L'p').c_str())) << "not sent";
-    EXPECT_FALSE(VerifyUserPassword(kAliceDn, L""));
-    EXPECT_FALSE(VerifyUserPassword(kAliceDn, nullptr));
-    EXPECT_FALSE(VerifyUserPassword(L"", L"alice-pw"));
-    EXPECT_FALSE(VerifyUserPassword(nullptr, L"alice-pw"));
-    EXPECT_FALSE(VerifyUserPassword(L"uid=nobody,ou=people,dc=example,dc=org", L"alice-pw"));
-    CloseDirectorySession();
-    EXPECT_FALSE(VerifyUserPassword(kAliceDn, L"alice-pw")) << "no session, no bind";
+    {
+        DirectorySession session = OpenDirectorySession();
+        ASSERT_TRUE(session);
+        LDAP *s = session.get();
+        EXPECT_TRUE(VerifyUserPassword(s, kAliceDn, L"alice-pw"));
+        EXPECT_FALSE(VerifyUserPassword(s, kAliceDn, L"Alice-pw"));
+        EXPECT_FALSE(VerifyUserPassword(s, kAliceDn, std::wstring(kMaxPasswordUnits, L'p').c_str())) << "sent";
+        EXPECT_FALSE(VerifyUserPassword(s, kAliceDn, std::wstring(kMaxPasswordUnits + 1, L'p').c_str()))
+            << "not sent";
+        EXPECT_FALSE(VerifyUserPassword(s, kAliceDn, L""));
+        EXPECT_FALSE(VerifyUserPassword(s, kAliceDn, nullptr));
+        EXPECT_FALSE(VerifyUserPassword(s, L"", L"alice-pw"));
+        EXPECT_FALSE(VerifyUserPassword(s, nullptr, L"alice-pw"));
+        EXPECT_FALSE(VerifyUserPassword(s, L"uid=nobody,ou=people,dc=example,dc=org", L"alice-pw"));
+    }
+    EXPECT_FALSE(VerifyUserPassword(nullptr, kAliceDn, L"alice-pw")) << "no session, no bind";
 
     // The right, the wrong and the longest password reached the server; the empty and the
-    // over-long one, the missing DN and the call after close never did.
+    // over-long one, the missing DN and the call without a session never did.
     EXPECT_EQ(log.Matching(std::string("BIND dn=\"") + kAliceDnText + "\" method=128").size(), 3u);
     EXPECT_EQ(log.Matching("BIND dn=\"uid=nobody,ou=people,dc=example,dc=org\" method=128").size(), 1u);
     EXPECT_EQ(log.Matching("BIND dn=\"\" method=128").size(), 1u) << "only the session's anonymous bind";
-}
-
-TEST_F(SessionTest, CloseWithoutSessionDoesNothing)
-{
-    CloseDirectorySession();
-    EXPECT_EQ(DirectorySession, nullptr);
-    EXPECT_TRUE(OpenDirectorySession());
-    CloseDirectorySession();
-    CloseDirectorySession();
-    EXPECT_EQ(DirectorySession, nullptr);
 }
 
 } // namespace

@@ -1,5 +1,4 @@
 // The settings reader and the text handling, against Wine's real registry.
-#include "directory_session.h"
 #include "settings.h"
 #include "settings_key.h"
 #include "text_conversion.h"
@@ -17,7 +16,7 @@ std::vector<BYTE> Bytes(const std::wstring &units)
 // What ReadSettingText gave, with "(none)" for none.
 std::string Read(const WCHAR *name)
 {
-    GlobalText text = ReadSettingText(name);
+    NarrowText text = ReadSettingText(name);
     return text ? std::string(text.get()) : "(none)";
 }
 
@@ -88,13 +87,13 @@ TEST(TextConversion, NarrowTextAlwaysLivesInA1024ByteBlockAndIsNeverTruncated)
 {
     EXPECT_FALSE(ToNarrowText(nullptr));
 
-    GlobalText empty = ToNarrowText(L"");
+    NarrowText empty = ToNarrowText(L"");
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty.get()[0], 0);
     EXPECT_EQ(GlobalSize(empty.get()), 1024u);
 
     const std::wstring fits(1023, L'a'), tooLong(1024, L'a');
-    GlobalText longest = ToNarrowText(fits.c_str());
+    NarrowText longest = ToNarrowText(fits.c_str());
     ASSERT_TRUE(longest);
     EXPECT_EQ(std::string(longest.get()), std::string(1023, 'a'));
     EXPECT_FALSE(ToNarrowText(tooLong.c_str())) << "a 1024-byte text has no room for its zero byte";
@@ -103,13 +102,13 @@ TEST(TextConversion, NarrowTextAlwaysLivesInA1024ByteBlockAndIsNeverTruncated)
 TEST(TextConversion, WideCopyIsExactlyTheTextAndItsZeroUnit)
 {
     EXPECT_FALSE(CopyWideText(nullptr));
-    GlobalWideText empty = CopyWideText(L"");
+    WideText empty = CopyWideText(L"");
     ASSERT_TRUE(empty);
     EXPECT_EQ(GlobalSize(empty.get()), 2u);
     EXPECT_EQ(empty.get()[0], 0);
 
     const WCHAR original[] = L"Error connecting to server";
-    GlobalWideText copy = CopyWideText(original);
+    WideText copy = CopyWideText(original);
     ASSERT_TRUE(copy);
     EXPECT_NE(copy.get(), original);
     EXPECT_EQ(GlobalSize(copy.get()), sizeof original);

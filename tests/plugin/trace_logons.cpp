@@ -31,40 +31,40 @@ TEST(TracedLogons, EveryKindOfLogon)
     };
     MainDirectory();
     for (const auto &l : logons)
-        EXPECT_EQ(LogOn(plugin, l.user, l.password).result, l.result) << std::string(l.user, l.user + wcslen(l.user));
-    EXPECT_EQ(LogOn(plugin, std::wstring(1024, L'a'), L"pw").result, 0);
-    EXPECT_EQ(LogOn(plugin, std::wstring(400, L'*'), L"pw").result, 0);
+        EXPECT_EQ(RunLogon(plugin, l.user, l.password).result, l.result) << std::string(l.user, l.user + wcslen(l.user));
+    EXPECT_EQ(RunLogon(plugin, std::wstring(1024, L'a'), L"pw").result, 0);
+    EXPECT_EQ(RunLogon(plugin, std::wstring(400, L'*'), L"pw").result, 0);
 
     // The user's entry without the group attribute; the attribute missing from the settings.
     SettingsKey::SetText(L"groupAttribute", L"departmentNumber");
-    EXPECT_EQ(LogOn(plugin, L"bob", L"bob-pw").result, 1);
+    EXPECT_EQ(RunLogon(plugin, L"bob", L"bob-pw").result, 1);
     SettingsKey::SetText(L"adminGroup0", L"cn=dept-d1,ou=groups,dc=example,dc=org");
-    EXPECT_EQ(LogOn(plugin, L"multi", L"multi-pw").result, 1);
+    EXPECT_EQ(RunLogon(plugin, L"multi", L"multi-pw").result, 1);
     SettingsKey::Delete(L"groupAttribute");
-    EXPECT_EQ(LogOn(plugin, L"bob", L"bob-pw").result, 1);
+    EXPECT_EQ(RunLogon(plugin, L"bob", L"bob-pw").result, 1);
     SettingsKey::Delete(L"filter");
     SettingsKey::Delete(L"user_attribute");
-    EXPECT_EQ(LogOn(plugin, L"bob", L"bob-pw").result, 0);
+    EXPECT_EQ(RunLogon(plugin, L"bob", L"bob-pw").result, 0);
 
     // Names beyond the code page: the wide DN and password, a value that is not exact.
     MainDirectory();
-    EXPECT_EQ(LogOn(plugin, L"jon", L"jon-pw").result, 1);
-    EXPECT_EQ(LogOn(plugin, L"yuri", L"\u043f\u0430\u0440\u043e\u043b\u044c-\u4e16").result, 1);
+    EXPECT_EQ(RunLogon(plugin, L"jon", L"jon-pw").result, 1);
+    EXPECT_EQ(RunLogon(plugin, L"yuri", L"\u043f\u0430\u0440\u043e\u043b\u044c-\u4e16").result, 1);
     SettingsKey::SetText(L"groupAttribute", L"departmentNumber");
-    EXPECT_EQ(LogOn(plugin, L"tomas", L"tomas-pw").result, 0);
-    EXPECT_EQ(LogOn(plugin, L"zero", L"zero-pw").result, 0);
+    EXPECT_EQ(RunLogon(plugin, L"tomas", L"tomas-pw").result, 0);
+    EXPECT_EQ(RunLogon(plugin, L"zero", L"zero-pw").result, 0);
 
     // Referral objects as entries, then as search references from a server that drops controls.
     MainDirectory();
     SettingsKey::SetText(L"base_dn", L"ou=groups,dc=example,dc=net");
     SettingsKey::SetText(L"user_container", L"ou=people,dc=example,dc=net");
     SettingsKey::SetText(L"userGroup0", L"cn=netstaff,ou=groups,dc=example,dc=net");
-    EXPECT_EQ(LogOn(plugin, L"rita", L"rita-pw").result, 1);
+    EXPECT_EQ(RunLogon(plugin, L"rita", L"rita-pw").result, 1);
     {
         LdapRelay relay(RelayPort(), LdapPort(), 1000, true);
         ASSERT_TRUE(relay.Listening());
         SettingsKey::SetText(L"port", std::to_wstring(RelayPort()));
-        EXPECT_EQ(LogOn(plugin, L"rita", L"rita-pw").result, 0);
+        EXPECT_EQ(RunLogon(plugin, L"rita", L"rita-pw").result, 0);
     }
 
     // Searches that end with "size limit exceeded".
@@ -72,20 +72,20 @@ TEST(TracedLogons, EveryKindOfLogon)
     SettingsKey::SetText(L"base_dn", L"ou=groups,dc=example,dc=com");
     SettingsKey::SetText(L"user_container", L"ou=people,dc=example,dc=com");
     SettingsKey::SetText(L"adminGroup0", L"cn=first,ou=groups,dc=example,dc=com");
-    EXPECT_EQ(LogOn(plugin, L"lim", L"lim-pw").result, 1);
+    EXPECT_EQ(RunLogon(plugin, L"lim", L"lim-pw").result, 1);
 
     // Failing: no server, no anonymous bind, and the server going away at each request.
     for (int port : {ClosedPort(), NoAnonPort()}) {
         MainDirectory();
         SettingsKey::SetText(L"port", std::to_wstring(port));
-        EXPECT_EQ(LogOn(plugin, L"alice", L"alice-pw").errorText, L"Error connecting to server");
+        EXPECT_EQ(RunLogon(plugin, L"alice", L"alice-pw").errorText, L"Error connecting to server");
     }
     MainDirectory();
     SettingsKey::SetText(L"port", std::to_wstring(RelayPort()));
     for (int n = 1; n <= 6; ++n) {
         LdapRelay relay(RelayPort(), LdapPort(), n);
         ASSERT_TRUE(relay.Listening());
-        EXPECT_EQ(LogOn(plugin, L"dave", L"dave-pw").result, n == 6 ? 1 : 0) << "cut at " << n;
+        EXPECT_EQ(RunLogon(plugin, L"dave", L"dave-pw").result, n == 6 ? 1 : 0) << "cut at " << n;
     }
     SettingsKey::Remove();
 }

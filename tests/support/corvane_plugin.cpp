@@ -49,7 +49,7 @@ std::string HostRecord::ChangedBytes() const
     return changed;
 }
 
-LogonOutcome LogOn(CorvanePlugin &plugin, const std::wstring &user, const std::wstring &password,
+LogonOutcome RunLogon(CorvanePlugin &plugin, const std::wstring &user, const std::wstring &password,
                    LONG isAdminBefore)
 {
     HostRecord record;

@@ -41,5 +41,5 @@ struct LogonOutcome {
 };
 
 // One logon through UserLogin with a patterned record whose isAdmin starts at `isAdminBefore`.
-LogonOutcome LogOn(CorvanePlugin &plugin, const std::wstring &user, const std::wstring &password,
+LogonOutcome RunLogon(CorvanePlugin &plugin, const std::wstring &user, const std::wstring &password,
                    LONG isAdminBefore = 0);

@@ -68,7 +68,7 @@ std::string ClassName(const std::string &stored)
     return stored;
 }
 
-TEST(ProgramResources, Template102AsSpecifiedInTheFile)
+TEST(ProgramResources, Template102InTheFileHoldsEveryControlAsTabled)
 {
     Module exe;
     ASSERT_NE(exe.handle, nullptr);

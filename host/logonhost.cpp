@@ -10,13 +10,14 @@
 
 namespace {
 
-enum ExitCode { kAllowed = 0, kRefused = 1, kError = 2 };
+// For `logon`: allowed or refused. The other commands answer kDone when they ran.
+enum ExitCode { kAllowed = 0, kDone = 0, kRefused = 1, kError = 2 };
 
 const char kUsage[] =
-    "usage: loginhost PLUGIN.dll login USER       decide a logon; the password is read from standard input\n"
-    "       loginhost PLUGIN.dll required         print what IsRequired answers\n"
-    "       loginhost PLUGIN.dll about            print what AboutPlugin answers\n"
-    "       loginhost PLUGIN.dll hooks            call ChangeUserPassword, ChangePluginSettings, LoginHook, LogoutHook\n"
+    "usage: logonhost PLUGIN.dll logon USER       decide a logon; the password is read from standard input\n"
+    "       logonhost PLUGIN.dll required         print what IsRequired answers\n"
+    "       logonhost PLUGIN.dll about            print what AboutPlugin answers\n"
+    "       logonhost PLUGIN.dll hooks            call ChangeUserPassword, ChangePluginSettings, LoginHook, LogoutHook\n"
     "exit status: 0 allowed (or the command succeeded), 1 refused, 2 error\n";
 
 struct ModuleFree {
@@ -28,7 +29,7 @@ template <typename Fn> Fn Export(HMODULE module, const char *name)
 {
     FARPROC address = GetProcAddress(module, name);
     if (!address)
-        fwprintf(stderr, L"loginhost: the plug-in has no export %hs\n", name);
+        fwprintf(stderr, L"logonhost: the plug-in has no export %hs\n", name);
     return reinterpret_cast<Fn>(reinterpret_cast<void *>(address));
 }
 
@@ -66,14 +67,14 @@ bool ReadPassword(WCHAR *password, int units)
     return ok;
 }
 
-int Login(HMODULE plugin, const WCHAR *user)
+int Logon(HMODULE plugin, const WCHAR *user)
 {
     auto userLogin = Export<UserLoginFn>(plugin, "UserLogin");
     if (!userLogin)
         return kError;
     WCHAR password[4096];
     if (!ReadPassword(password, 4096)) {
-        fputs("loginhost: the password could not be read\n", stderr);
+        fputs("logonhost: the password could not be read\n", stderr);
         return kError;
     }
     LoginInfo info;
@@ -98,24 +99,24 @@ int Login(HMODULE plugin, const WCHAR *user)
 
 int wmain(int argc, WCHAR **argv)
 {
-    if (argc < 3 || (wcscmp(argv[2], L"login") == 0) != (argc == 4) || argc > 4) {
+    if (argc < 3 || (wcscmp(argv[2], L"logon") == 0) != (argc == 4) || argc > 4) {
         fputs(kUsage, stderr);
         return kError;
     }
     Module plugin(LoadLibraryW(argv[1]));
     if (!plugin) {
-        fwprintf(stderr, L"loginhost: cannot load %ls (error %lu)\n", argv[1], GetLastError());
+        fwprintf(stderr, L"logonhost: cannot load %ls (error %lu)\n", argv[1], GetLastError());
         return kError;
     }
     const WCHAR *command = argv[2];
-    if (wcscmp(command, L"login") == 0)
-        return Login(plugin.get(), argv[3]);
+    if (wcscmp(command, L"logon") == 0)
+        return Logon(plugin.get(), argv[3]);
     if (wcscmp(command, L"required") == 0) {
         auto isRequired = Export<IsRequiredFn>(plugin.get(), "IsRequired");
         if (!isRequired)
             return kError;
         printf("IsRequired: %d\n", isRequired());
-        return kAllowed;
+        return kDone;
     }
     if (wcscmp(command, L"about") == 0) {
         auto about = Export<AboutPluginFn>(plugin.get(), "AboutPlugin");
@@ -123,7 +124,7 @@ int wmain(int argc, WCHAR **argv)
             return kError;
         PrintWide(about());
         fputs("\n", stdout);
-        return kAllowed;
+        return kDone;
     }
     if (wcscmp(command, L"hooks") == 0) {
         auto change = Export<ChangeUserPasswordFn>(plugin.get(), "ChangeUserPassword");
@@ -137,7 +138,7 @@ int wmain(int argc, WCHAR **argv)
         loginHook();
         logoutHook();
         puts("ChangePluginSettings, LoginHook, LogoutHook: returned");
-        return kAllowed;
+        return kDone;
     }
     fputs(kUsage, stderr);
     return kError;

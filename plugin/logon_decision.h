@@ -5,4 +5,4 @@
 
 // True when one of the user's groups is listed and the directory accepts the password. Writes
 // info->isAdmin = 1 for an allowed administrator and info->errorText on a connection failure alone.
-bool DecideLogin(const WCHAR *userName, const WCHAR *password, LoginInfo *info);
+bool DecideLogon(const WCHAR *userName, const WCHAR *password, LoginInfo *info);

@@ -1,7 +1,9 @@
-# make demo   install what is missing, build, run sample logons against a throwaway directory
-# make test   install what is missing, build, run every test
+# make deps   install the Debian packages that are missing (apt-get, as root or through sudo)
 # make build  build only
+# make demo   build, run sample logons against a throwaway directory
+# make test   build, run every test
 # make bench  measure what a logon costs (BENCH_MODE=pinned or unpinned)
+# None but deps installs anything: on a new machine run `make deps` (or scripts/install-deps.sh) first.
 
 BUILD ?= build
 CTEST_ARGS ?=
@@ -18,17 +20,17 @@ deps:
 $(BUILD)/CMakeCache.txt:
 	cmake --preset win32 -B $(BUILD)
 
-build: deps $(BUILD)/CMakeCache.txt
+build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$$(nproc)
 
-demo: deps $(BUILD)/CMakeCache.txt
+demo: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$$(nproc) --target Corvane logonhost
 	sh demo/run-demo.sh $(BUILD)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure $(CTEST_ARGS)
 
-bench: deps $(BUILD)/CMakeCache.txt
+bench: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$$(nproc) --target Corvane logon_bench
 	sh bench/run-bench.sh $(BUILD) $(BENCH_MODE)
 

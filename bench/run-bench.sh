@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=$(cd "$1" && pwd)
 mode=${2:-pinned}
-port=${CORVANE_BENCH_PORT:-38970}
+port=${CORVANE_BENCH_PORT:-$(bash "$root/scripts/free-ports.sh" 1)}
 small_iterations=${CORVANE_BENCH_SMALL:-200}
 large_iterations=${CORVANE_BENCH_LARGE:-7}
 work=$build/bench-run
@@ -25,18 +25,18 @@ if [ "$mode" = pinned ]; then
 fi
 
 cleanup() {
-    "$root/tests/env/pid-stop.sh" "$work/slapd/slapd.pid"
-    "$root/tests/env/wineserver-stop.sh" "$prefix" "$work/wineserver.pid"
+    "$root/scripts/pid-stop.sh" "$work/slapd/slapd.pid"
+    "$root/scripts/wineserver-stop.sh" "$prefix" "$work/wineserver.pid"
 }
 trap cleanup EXIT INT TERM
 
 mkdir -p "$work"
 echo "== generated directory: 5,000 users, 1,000 groups (bench/generate-directory.sh)"
 "$here/generate-directory.sh" >"$work/directory.ldif"
-$ldap_cpu "$root/tests/ldap/slapd-start.sh" "$work/slapd" "$port" "$here/slapd.conf.in" "" "$work/directory.ldif"
+$ldap_cpu "$root/scripts/slapd-start.sh" "$work/slapd" "$port" "" "$work/directory.ldif"
 echo "== Wine prefix $prefix"
-"$root/tests/env/wine-prefix.sh" "$prefix"
-$wine_cpu "$root/tests/env/wineserver-start.sh" "$prefix" "$work/wineserver.pid"
+"$root/scripts/wine-prefix.sh" "$prefix"
+$wine_cpu "$root/scripts/wineserver-start.sh" "$prefix" "$work/wineserver.pid"
 
 echo
 echo "machine: $cpus CPUs; mode: $mode$( [ "$mode" = pinned ] && echo " (wineserver and benchmark on CPU 0${ldap_cpu:+, slapd on CPU 1})")"

@@ -6,8 +6,13 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=$(cd "$1" && pwd)
-port=${CORVANE_DEMO_PORT:-38950}
-closed_port=$((port + 1))
+# Two loopback ports on which nothing listens now, unless given: the directory's and a closed one.
+if [ -n "${CORVANE_DEMO_PORT:-}" ]; then
+    port=$CORVANE_DEMO_PORT closed_port=$((CORVANE_DEMO_PORT + 1))
+else
+    set -- $(bash "$root/scripts/free-ports.sh" 2)
+    port=$1 closed_port=$2
+fi
 work=$build/demo-run
 prefix=$build/demo-prefix
 bin=$build/bin
@@ -15,17 +20,17 @@ bin=$build/bin
 export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all
 
 cleanup() {
-    "$root/tests/env/pid-stop.sh" "$work/slapd/slapd.pid"
-    "$root/tests/env/wineserver-stop.sh" "$prefix" "$work/wineserver.pid"
+    "$root/scripts/pid-stop.sh" "$work/slapd/slapd.pid"
+    "$root/scripts/wineserver-stop.sh" "$prefix" "$work/wineserver.pid"
 }
 trap cleanup EXIT INT TERM
 
 echo "== scratch Wine prefix $prefix"
-"$root/tests/env/wine-prefix.sh" "$prefix"
-"$root/tests/env/wineserver-start.sh" "$prefix" "$work/wineserver.pid"
+"$root/scripts/wine-prefix.sh" "$prefix"
+"$root/scripts/wineserver-start.sh" "$prefix" "$work/wineserver.pid"
 
 echo "== sample directory on ldap://127.0.0.1:$port (demo/sample-directory.ldif)"
-"$root/tests/ldap/slapd-start.sh" "$work/slapd" "$port" "$here/slapd.conf.in" "" "$here/sample-directory.ldif"
+"$root/scripts/slapd-start.sh" "$work/slapd" "$port" "" "$here/sample-directory.ldif"
 
 echo "== Corvane's settings (demo/corvane-sample.reg.in)"
 sed "s/@PORT@/$port/" "$here/corvane-sample.reg.in" >"$work/corvane-sample.reg"

@@ -9,9 +9,7 @@ public:
         Enable3dControls();
         {
             WizardDialog dialog;
-            mainWindow = &dialog;
-            dialog.DoModal();
-            mainWindow = nullptr;
+            dialog.DoModal(); // Exit's cancel result tells nothing more
         }
         return FALSE; // no message loop of the framework's own: the program ends
     }

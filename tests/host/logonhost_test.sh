@@ -3,7 +3,8 @@
 #   logonhost_test.sh BIN_DIR
 set -u
 bin=$1
-run="$(dirname "$0")/../env/wine-run.sh"
+run="$(dirname "$0")/../../scripts/wine-run.sh"
+. "${CORVANE_PORTS_FILE:?run through ctest}"
 key='HKLM\SOFTWARE\Velmo\Corvane'
 failures=0
 

@@ -166,6 +166,27 @@ TEST_F(DecisionTest, OverlongNamesAreRefusedAndFiltersNeverTruncated)
     log.Mark();
     Expect({"a name whose membership filter would not fit either", std::wstring(700, L'*'), L"pw", 0, false});
     EXPECT_EQ(log.Matching(" SRCH base=").size(), 0u);
+
+    // Each filter at its exact capacity, and one byte over: "(uid=" and ")" and the zero byte
+    // leave 1017 of the user filter's 1024 bytes to the name; "(memberUid=", ")" and the zero
+    // byte leave 2035 of 2048 (678 escaped asterisks and one letter).
+    const std::wstring stars(678, L'*');
+    const struct {
+        const char *what;
+        std::wstring user;
+        size_t userFilters, membershipFilters;
+    } atCapacity[] = {
+        {"the user filter at its capacity", std::wstring(1017, L'a'), 1, 1},
+        {"the user filter one byte over", std::wstring(1018, L'a'), 0, 1},
+        {"the membership filter at its capacity", stars + L"a", 0, 1},
+        {"the membership filter one byte over", stars + L"aa", 0, 0},
+    };
+    for (const auto &c : atCapacity) {
+        log.Mark();
+        Expect({c.what, c.user, L"pw", 0, false});
+        EXPECT_EQ(log.Matching("filter=\"(uid=").size(), c.userFilters) << c.what;
+        EXPECT_EQ(log.Matching("filter=\"(memberUid=").size(), c.membershipFilters) << c.what;
+    }
 }
 
 TEST_F(DecisionTest, GroupListsAreReadFromIndexZeroUntilTheFirstGap)

@@ -1,5 +1,6 @@
-# Reads a Wine relay trace (+relay,+loaddll) and checks Corvane's calls into wldap32 and the
-# global heap: every thing obtained released once with its matching call, nothing left at a
+# Reads a Wine relay trace (+relay,+loaddll) and checks Corvane's calls into wldap32, the
+# global heap and the registry: the settings key opened for querying alone and closed before the
+# next open, every every thing obtained released once with its matching call, nothing left at a
 # session's unbind, the protocol option as the library default before each session and on the
 # session before its first bind, the user's bind after every search, exactly one unbind per
 # session, no call on a session after its unbind. Portable awk (mawk).
@@ -43,7 +44,7 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
     next
 }
 
-/:Call (wldap32|KERNEL32)\./ {
+/:Call (wldap32|KERNEL32|advapi32)\./ {
     if (!ours(substr($NF, 5))) next
     tid = substr($1, 1, index($1, ":") - 1)
     fn = $0; sub(/^.*:Call [A-Za-z0-9]+\./, "", fn); sub(/\(.*/, "", fn)
@@ -52,7 +53,24 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
     pending[tid] = fn
     for (i = 1; i <= n; i++) pendingArg[tid, i] = arg[i]
 
-    if (fn == "ldap_set_option") {
+    if (fn == "RegOpenKeyExW") {
+        if (keyOpen) fail("the settings key opened while it was still open: left open on a path")
+        if (arg[1] != "80000002" || index($0, "L\"SOFTWARE\\\\Velmo\\\\Corvane\"") == 0)
+            fail("a registry key other than HKLM\\SOFTWARE\\Velmo\\Corvane opened")
+        if (arg[3] != "00000000") fail("the settings key opened with options " arg[3])
+        if (arg[4] != "00000001") fail("the settings key opened with rights " arg[4] ", not KEY_QUERY_VALUE alone")
+        keyOpens++
+    } else if (fn == "RegQueryValueExW") {
+        if (!keyOpen) fail("a registry query without the settings key open")
+        if (keyHandle == "") keyHandle = arg[1]
+        else if (arg[1] != keyHandle) fail("a query on another key than the one opened")
+        keyQueries++
+    } else if (fn == "RegCloseKey") {
+        if (!keyOpen) fail("RegCloseKey without an open settings key: " arg[1])
+        else if (keyHandle != "" && arg[1] != keyHandle) fail("RegCloseKey of another key: " arg[1])
+        keyOpen = 0; keyHandle = ""
+        keyCloses++
+    } else if (fn == "ldap_set_option") {
         if (arg[2] != "00000011") fail("ldap_set_option of another option than the protocol version")
         if (arg[1] == "00000000") optionSet = 1
         else {
@@ -131,12 +149,14 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
     next
 }
 
-/:Ret  (wldap32|KERNEL32)\./ {
+/:Ret  (wldap32|KERNEL32|advapi32)\./ {
     if (!ours(substr($NF, 5))) next
     tid = substr($1, 1, index($1, ":") - 1)
     fn = pending[tid]
     rv = $0; sub(/^.*retval=/, "", rv); sub(/ .*/, "", rv)
-    if (fn == "ldap_initA") {
+    if (fn == "RegOpenKeyExW") {
+        if (rv == "00000000") { keyOpen = 1; keyHandle = "" } else keyFailedOpens++
+    } else if (fn == "ldap_initA") {
         if (rv != "00000000") {
             if ((rv in session) && session[rv] == "open") fail("a second open session " rv)
             session[rv] = "open"
@@ -161,6 +181,7 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
 END {
     if (base < 0) fail("Corvane.dll was never loaded")
     for (s in session) if (session[s] == "open") fail("session never unbound: " s)
+    if (keyOpen) fail("the settings key left open at the end")
     for (k in live) fail("never released: " live[k] " " k)
     if (cursors != 0) fail(cursors " attribute cursors never released")
     if (unbinds != sessions) fail(sessions " sessions but " unbinds " unbinds")
@@ -170,7 +191,10 @@ END {
     printf "DNs %d, attribute names %d, cursors freed %d, value lists %d, ldap_memfree %d\n", \
         dns, attributes, berFrees, valueLists, memfrees
     printf "global blocks %d, freed %d\n", globalAllocs, globalFrees
+    printf "settings key opened %d times (%d failed), %d queries, closed %d times\n", \
+        keyOpens, keyFailedOpens, keyQueries, keyCloses
     # The scenarios must really have reached every kind of release.
+    if (keyOpens != keyCloses + keyFailedOpens) fail(keyOpens " opens of the settings key but " keyCloses " closes")
     if (sessions < 20 || searches < 30 || userBinds < 8 || berFrees < 8 || unwalked < 1 || valueLists < 8 ||
         sessionOptions != sessions)
         fail("the traced logons did not exercise every path")

@@ -1,15 +1,16 @@
 #!/bin/sh
-# Runs trace_logons.exe under Wine's relay trace of wldap32 and of the global heap, and fails when
+# Runs trace_logons.exe under Wine's relay trace of wldap32, the global heap and the registry
+# reads, and fails when
 # anything Corvane obtained was not released with its matching call, or the order of calls is off.
 #   relay_trace_test.sh BIN_DIR TRACE_FILE
 set -eu
 bin=$1 trace=$2
 here=$(dirname "$0")
-run="$here/../env/wine-run.sh"
+run="$here/../../scripts/wine-run.sh"
 
 # RelayInclude must name wldap32.* (the bare DLL name matches nothing).
 WINEDEBUG=-all "$run" reg add 'HKCU\Software\Wine\Debug' /v RelayInclude \
-    /d 'wldap32.*;kernel32.GlobalAlloc;kernel32.GlobalFree' /f >/dev/null 2>&1
+    /d 'wldap32.*;kernel32.GlobalAlloc;kernel32.GlobalFree;advapi32.RegOpenKeyExW;advapi32.RegQueryValueExW;advapi32.RegCloseKey' /f >/dev/null 2>&1
 status=0
 WINEDEBUG=+relay,+loaddll "$run" "$bin/trace_logons.exe" >"$trace.out" 2>"$trace" || status=$?
 WINEDEBUG=-all "$run" reg delete 'HKCU\Software\Wine\Debug' /v RelayInclude /f >/dev/null 2>&1 || true

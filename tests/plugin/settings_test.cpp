@@ -99,6 +99,44 @@ TEST(TextConversion, NarrowTextAlwaysLivesInA1024ByteBlockAndIsNeverTruncated)
     EXPECT_FALSE(ToNarrowText(tooLong.c_str())) << "a 1024-byte text has no room for its zero byte";
 }
 
+TEST(TextConversion, CharactersTheCodePageLacksMapAsThePlatformMapsThemByDefault)
+{
+    // The user name reaches the filters so, as the README shows; code page 1252 here. The
+    // platform's own default conversion is the reference, whatever the machine's code page.
+    for (const WCHAR *text : {L"jos\u00e9", L"\u0101dmins", L"\u0413\u043e\u0441\u0442\u044c", L"J\u014dhn-\u4e16"}) {
+        char platform[64];
+        ASSERT_GT(WideCharToMultiByte(CP_ACP, 0, text, -1, platform, sizeof platform, nullptr, nullptr), 0);
+        NarrowText narrow = ToNarrowText(text);
+        ASSERT_TRUE(narrow);
+        EXPECT_STREQ(narrow.get(), platform);
+    }
+    ASSERT_EQ(GetACP(), 1252u) << "the rows below are code page 1252's";
+    EXPECT_STREQ(ToNarrowText(L"\u0101dmins").get(), "admins") << "best fit";
+    EXPECT_STREQ(ToNarrowText(L"\u0413\u043e\u0441\u0442\u044c").get(), "?????") << "the default character";
+}
+
+TEST(TextConversion, DirectoryValuesComeThroughExactlyOrNotAtAll)
+{
+    const struct {
+        const char *what;
+        std::string utf8;
+        const char *narrow; // nullptr: none
+    } cases[] = {
+        {"ASCII", "5001", "5001"},
+        {"empty", "", ""},
+        {"in the code page", "D\xC3\xA9", "D\xE9"},
+        {"best fit would drop the macron", "D\xC4\x81", nullptr},
+        {"beyond the code page", "\xD0\x93", nullptr},
+        {"a zero byte", std::string("D1\0x", 4), nullptr},
+        {"not UTF-8", "D\xE9", nullptr},
+        {"a question mark of its own", "why?", "why?"},
+    };
+    for (const auto &c : cases) {
+        NarrowText narrow = ExactNarrowFromUtf8(c.utf8.data(), static_cast<ULONG>(c.utf8.size()));
+        EXPECT_EQ(narrow ? std::string(narrow.get()) : "(none)", c.narrow ? c.narrow : "(none)") << c.what;
+    }
+}
+
 TEST(TextConversion, WideCopyIsExactlyTheTextAndItsZeroUnit)
 {
     EXPECT_FALSE(CopyWideText(nullptr));

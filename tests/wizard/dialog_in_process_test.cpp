@@ -9,9 +9,23 @@
 
 namespace {
 
+// The wizard's dialog, which says when it is up: its window is written on the dialog's thread.
+struct ObservedDialog : WizardDialog {
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<HWND> shown{nullptr};
+    ~ObservedDialog() override { CloseHandle(ready); }
+    BOOL OnInitDialog() override
+    {
+        const BOOL focus = WizardDialog::OnInitDialog();
+        shown = window;
+        SetEvent(ready);
+        return focus;
+    }
+};
+
 struct RunningDialog {
-    WizardDialog dialog;
-    std::atomic<HWND> window{nullptr};
+    ObservedDialog dialog;
+    HWND window = nullptr;
     HANDLE thread = nullptr;
 
     static DWORD WINAPI Run(void *param)
@@ -23,9 +37,8 @@ struct RunningDialog {
     RunningDialog()
     {
         thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
-        for (int i = 0; i < 200 && !dialog.window; ++i)
-            Sleep(25);
-        window = dialog.window;
+        if (WaitForSingleObject(dialog.ready, 5000) == WAIT_OBJECT_0)
+            window = dialog.shown;
     }
     ~RunningDialog()
     {

@@ -1,5 +1,7 @@
 #include "quorvine_key.h"
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 const char QuorvineKey::kPath[] = "SOFTWARE\\Velmo\\quorvine";
@@ -10,13 +12,13 @@ std::map<std::string, StoredValue> QuorvineKey::Values()
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return values;
+    std::vector<BYTE> data(65536); // room for the longest texts the tests type
     for (DWORD index = 0;; ++index) {
         char name[256];
-        BYTE data[4096];
-        DWORD nameLength = sizeof name, bytes = sizeof data, type = 0;
-        if (RegEnumValueA(key, index, name, &nameLength, nullptr, &type, data, &bytes) != ERROR_SUCCESS)
+        DWORD nameLength = sizeof name, bytes = static_cast<DWORD>(data.size()), type = 0;
+        if (RegEnumValueA(key, index, name, &nameLength, nullptr, &type, data.data(), &bytes) != ERROR_SUCCESS)
             break;
-        values[name] = StoredValue{type, bytes, std::string(reinterpret_cast<char *>(data), bytes)};
+        values[name] = StoredValue{type, bytes, std::string(reinterpret_cast<char *>(data.data()), bytes)};
     }
     RegCloseKey(key);
     return values;

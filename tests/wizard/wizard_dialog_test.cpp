@@ -26,13 +26,21 @@ protected:
                 pressed = pressed ? -1 : id;
         return pressed;
     }
-    static void ExpectBox(const MessageBoxSeen &box, const char *caption, const char *text)
+    // The box that a save shows next: its caption and text, one OK button, no icon, modal over
+    // the dialog; dismissed, and the dialog works again afterwards.
+    static void AnswerBox(WizardWindow &w, const char *caption, const char *text)
     {
+        const MessageBoxSeen box = w.WaitForMessageBox();
         ASSERT_NE(box.window, nullptr) << "no message box \"" << text << "\"";
         EXPECT_EQ(box.caption, caption);
         EXPECT_EQ(box.text, text);
         EXPECT_EQ(box.buttons, std::vector<std::string>{"OK"}) << "MB_OK alone: one OK button";
         EXPECT_FALSE(box.iconShown) << "MB_OK alone: no icon";
+        EXPECT_FALSE(IsWindowEnabled(w.dialog)) << "the box is modal over the dialog";
+        w.Dismiss(box);
+        for (int i = 0; i < 80 && !IsWindowEnabled(w.dialog); ++i)
+            Sleep(25); // the box is gone a moment before its call returns
+        EXPECT_TRUE(IsWindowEnabled(w.dialog)) << "the dialog works again after the box";
     }
 };
 
@@ -79,13 +87,7 @@ TEST_F(WizardDialogTest, SaveWithoutChoiceAsksForStep1AfterWritingTheCommonValue
     ASSERT_NE(w.dialog, nullptr);
     w.Type(1003, "pelinor.example.com");
     w.PressSave();
-    const MessageBoxSeen box = w.WaitForMessageBox();
-    ExpectBox(box, "Error", "You must select an option for Step 1");
-    EXPECT_FALSE(IsWindowEnabled(w.dialog)) << "the box is modal over the dialog";
-    w.Dismiss(box);
-    for (int i = 0; i < 80 && !IsWindowEnabled(w.dialog); ++i)
-        Sleep(25); // the box is gone a moment before its call returns
-    EXPECT_TRUE(IsWindowEnabled(w.dialog)) << "and the dialog works again after it";
+    AnswerBox(w, "Error", "You must select an option for Step 1");
     EXPECT_EQ(QuorvineKey::Values(), (std::map<std::string, StoredValue>{
                                          {"ldapServer", Sz("pelinor.example.com")},
                                          {"useSSL", Sz("0")},
@@ -106,9 +108,7 @@ TEST_F(WizardDialogTest, SaveWithChoiceConfirmsStaysOpenAndSavesAgain)
     for (int round = 0; round < 2; ++round) {
         QuorvineKey::Remove();
         w.PressSave();
-        const MessageBoxSeen box = w.WaitForMessageBox();
-        ExpectBox(box, "Saved", "Settings Saved");
-        w.Dismiss(box);
+        AnswerBox(w, "Saved", "Settings Saved");
         EXPECT_EQ(QuorvineKey::Values(), (std::map<std::string, StoredValue>{
                                              {"ldapServer", Sz("10.0.0.7")},
                                              {"useSSL", Sz("0")},
@@ -131,12 +131,29 @@ TEST_F(WizardDialogTest, EnterInAnEditFieldSaves)
         w.Click(1002);
         w.Type(field, "typed");
         w.PressKey(field, VK_RETURN);
-        const MessageBoxSeen box = w.WaitForMessageBox();
-        ExpectBox(box, "Saved", "Settings Saved");
-        w.Dismiss(box);
+        AnswerBox(w, "Saved", "Settings Saved");
         EXPECT_EQ(QuorvineKey::Values()["ldapFilter"], Sz("(mail=%s)")) << "Enter in " << field;
         EXPECT_TRUE(IsWindow(w.dialog));
     }
+}
+
+TEST_F(WizardDialogTest, LongTextsAreSavedWhole)
+{
+    // Longer than any fixed buffer a dialog might read its fields into.
+    std::string server(6000, 's'), context(3000, 'c');
+    server.replace(0, 8, "pelinor.");
+    context.replace(0, 2, "o=");
+    WizardWindow w;
+    ASSERT_NE(w.dialog, nullptr);
+    w.Type(1003, server);
+    w.Type(1004, context);
+    w.Click(1000);
+    w.PressSave();
+    AnswerBox(w, "Saved", "Settings Saved");
+    std::map<std::string, StoredValue> stored = QuorvineKey::Values();
+    EXPECT_EQ(stored["ldapServer"], Sz(server));
+    EXPECT_EQ(stored["ldapContext0"], Sz(context));
+    EXPECT_EQ(w.Text(1003), server) << "and the field keeps it";
 }
 
 TEST_F(WizardDialogTest, EscExitAndCloseEndTheProgramWritingNothing)
@@ -170,15 +187,11 @@ TEST_F(WizardDialogTest, ARefusedWriteIsNotConfirmed)
     WizardWindow w;
     ASSERT_NE(w.dialog, nullptr);
     w.PressSave();
-    MessageBoxSeen box = w.WaitForMessageBox();
-    ExpectBox(box, "Error", "You must select an option for Step 1");
-    w.Dismiss(box);
+    AnswerBox(w, "Error", "You must select an option for Step 1");
 
     w.Click(1000);
     w.PressSave();
-    box = w.WaitForMessageBox();
-    ExpectBox(box, "Error", "The settings could not be saved. Run the wizard as an administrator.");
-    w.Dismiss(box);
+    AnswerBox(w, "Error", "The settings could not be saved. Run the wizard as an administrator.");
     EXPECT_TRUE(IsWindow(w.dialog)) << "the dialog stays open";
     EXPECT_FALSE(QuorvineKey::Exists());
 }

@@ -47,8 +47,10 @@ HWND WaitForTopLevel(DWORD processId, HWND owner)
 std::string WindowText(HWND window)
 {
     // GetWindowText does not ask a control of another process for its text: WM_GETTEXT does.
-    char text[1024] = "";
-    SendMessageA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    const LRESULT length = SendMessageA(window, WM_GETTEXTLENGTH, 0, 0);
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    const LRESULT got = SendMessageA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(static_cast<size_t>(got));
     return text;
 }
 

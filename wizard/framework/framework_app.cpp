@@ -10,26 +10,11 @@ FrameworkApp::~FrameworkApp()
         current_ = nullptr;
 }
 
-BOOL FrameworkApp::OnCommand(UINT id)
-{
-    if (id == kHelpCommand) {
-        OnHelp();
-        return TRUE;
-    }
-    return FALSE;
-}
-
 int FrameworkApp::Run(HINSTANCE moduleInstance)
 {
     instance = moduleInstance;
-    if (!InitInstance())
-        return 0;
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-    return static_cast<int>(msg.wParam);
+    InitInstance();
+    return 0;
 }
 
 // The program's entry point hands over to the application object constructed before it.

@@ -14,11 +14,10 @@ INT_PTR FrameworkDialog::DoModal()
                            reinterpret_cast<LPARAM>(this));
 }
 
-BOOL FrameworkDialog::UpdateData(BOOL saveAndValidate)
+void FrameworkDialog::UpdateData(BOOL saveAndValidate)
 {
     DataExchange exchange(window, saveAndValidate != FALSE);
     DoDataExchange(exchange);
-    return TRUE;
 }
 
 BOOL FrameworkDialog::OnInitDialog()
@@ -29,8 +28,8 @@ BOOL FrameworkDialog::OnInitDialog()
 
 void FrameworkDialog::OnOK()
 {
-    if (UpdateData(TRUE))
-        EndDialog(IDOK);
+    UpdateData(TRUE);
+    EndDialog(IDOK);
 }
 
 void FrameworkDialog::OnCancel() { EndDialog(IDCANCEL); }
@@ -47,8 +46,7 @@ bool FrameworkDialog::OnCommand(UINT id, UINT)
         OnCancel();
         return true;
     }
-    FrameworkApp *app = FrameworkApp::Current();
-    return app && app->OnCommand(id);
+    return false;
 }
 
 INT_PTR CALLBACK FrameworkDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -57,18 +55,30 @@ INT_PTR CALLBACK FrameworkDialog::DialogProc(HWND window, UINT message, WPARAM w
         auto *self = reinterpret_cast<FrameworkDialog *>(lParam);
         SetWindowLongPtrA(window, DWLP_USER, lParam);
         self->window = window;
-        return self->OnInitDialog();
     }
     auto *self = reinterpret_cast<FrameworkDialog *>(GetWindowLongPtrA(window, DWLP_USER));
     if (!self)
         return FALSE;
+    try {
+        return self->HandleMessage(message, wParam, lParam);
+    } catch (...) {
+        // Out of memory, most likely: the message is dropped, reported as handled, and the
+        // dialog stays as it was.
+        return TRUE;
+    }
+}
+
+INT_PTR FrameworkDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG)
+        return OnInitDialog();
     INT_PTR result = 0;
-    if (self->OnMessage(message, wParam, lParam, result))
+    if (OnMessage(message, wParam, lParam, result))
         return result;
     if (message == WM_COMMAND)
-        return self->OnCommand(LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
+        return OnCommand(LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
     if (message == WM_NCDESTROY)
-        self->window = nullptr;
+        window = nullptr;
     // Everything else, painting included, is the system dialog procedure's default.
     return FALSE;
 }

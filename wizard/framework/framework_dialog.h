@@ -28,7 +28,7 @@ public:
     INT_PTR DoModal();
     void EndDialog(INT_PTR result) { ::EndDialog(window, result); }
     // True to copy the controls into the fields, false for the other way.
-    BOOL UpdateData(BOOL saveAndValidate);
+    void UpdateData(BOOL saveAndValidate);
     // A message box owned by the dialog: a modal state over it.
     int ShowMessage(const char *text, const char *caption, UINT type)
     {
@@ -43,11 +43,14 @@ public:
 protected:
     // A message the dialog handles itself; return true and set `result` when it did.
     virtual bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR &result);
-    // A command from a control; the default routes IDOK, IDCANCEL and the application's commands.
+    // A command from a control; the default routes IDOK to OnOK and IDCANCEL to OnCancel.
     virtual bool OnCommand(UINT id, UINT code);
 
 private:
+    // The one procedure of every framework dialog: no exception may leave it into the window
+    // manager (data exchange allocates), so each message is handled inside a guard.
     static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     UINT templateId_;
     HWND parent_;
 };

@@ -1,0 +1,57 @@
+#!/bin/sh
+# Starts a throwaway slapd on a loopback port, one database per LDIF (see slapd.conf.in), with its
+# stats log kept in WORKDIR/stats.log. Its PID is left in WORKDIR/slapd.pid for pid-stop.sh.
+#   slapd-start.sh WORKDIR PORT EXTRA_DIRECTIVE LDIF [LDIF ...]
+set -eu
+here=$(dirname "$0")
+workdir=$1 port=$2 extra=$3
+shift 3
+
+slapd=/usr/sbin/slapd
+slapadd=/usr/sbin/slapadd
+[ -x "$slapd" ] || { echo "slapd-start: $slapd is missing (scripts/install-deps.sh)" >&2; exit 1; }
+
+if [ -f "$workdir/slapd.pid" ]; then
+    "$here/pid-stop.sh" "$workdir/slapd.pid"
+fi
+rm -rf "$workdir"
+mkdir -p "$workdir"
+
+template=$here/slapd.conf.in
+marker='^# --- each database ---$'
+sed -e "/$marker/,\$d" -e "s|@DIR@|$workdir|g" -e "s|@EXTRA@|$extra|" "$template" >"$workdir/slapd.conf"
+n=1
+for ldif in "$@"; do
+    mkdir -p "$workdir/db$n"
+    suffix=$(sed -n 's/^dn: //p' "$ldif" | head -n 1)
+    database_extra=$(sed -n 's/^# slapd: //p' "$ldif")
+    sed -n "/$marker/,\$p" "$template" | sed -e 1d -e "s|@DIR@|$workdir|g" -e "s|@N@|$n|g" \
+        -e "s|@SUFFIX@|$suffix|g" -e "s|@DATABASE_EXTRA@|$database_extra|" >>"$workdir/slapd.conf"
+    n=$((n + 1))
+done
+n=1
+for ldif in "$@"; do
+    "$slapadd" -q -f "$workdir/slapd.conf" -n "$n" -l "$ldif"
+    n=$((n + 1))
+done
+
+# -d keeps slapd in the foreground, so the PID is its own, and sends the stats log to stderr.
+setsid "$slapd" -d stats -f "$workdir/slapd.conf" -h "ldap://127.0.0.1:$port/" \
+    </dev/null >/dev/null 2>"$workdir/stats.log" &
+echo $! >"$workdir/slapd.pid.tmp"
+mv "$workdir/slapd.pid.tmp" "$workdir/slapd.pid"
+
+# Ready once it logs that it is starting, after it bound its port; bounded. A slapd that cannot
+# bind (the port taken) ends instead.
+i=0
+while [ $i -lt 100 ]; do
+    if grep -q "slapd starting" "$workdir/stats.log" 2>/dev/null; then
+        exit 0
+    fi
+    kill -0 "$(cat "$workdir/slapd.pid")" 2>/dev/null || break
+    i=$((i + 1))
+    sleep 0.1
+done
+echo "slapd-start: slapd did not start on port $port:" >&2
+cat "$workdir/stats.log" >&2
+exit 1

@@ -22,20 +22,28 @@ char kManageDsaItOid[] = "2.16.840.1.113730.3.4.2";
 // fit `filterCapacity`, no search is made. What the search leaves in its place is ours, whatever
 // the code; a result that still holds search references is dropped whole: Corvane follows no
 // referral, so the answer is incomplete, and Wine's ldap_first_entry asserts on a leading one.
-ULONG SearchEquality(LDAP *session, const char *base, const char *attribute, const char *value,
+ULONG SearchEquality(DirectorySession &session, const char *base, const char *attribute, const char *value,
                      SIZE_T filterCapacity, char **attributes, LdapResult &result)
 {
     result.reset();
+    if (!session) // closed when an earlier request ran out of time
+        return kNoSearchMade;
     NarrowText filter = FormEqualityFilter(attribute, value, filterCapacity);
     if (!filter)
         return kNoSearchMade;
     LDAPControlA manageDsaIt = {kManageDsaItOid, {0, nullptr}, FALSE};
     LDAPControlA *serverControls[] = {&manageDsaIt, nullptr};
     LDAPMessage *raw = nullptr;
-    const ULONG code = ldap_search_ext_sA(session, const_cast<char *>(base), LDAP_SCOPE_SUBTREE, filter.get(),
-                                          attributes, 0, serverControls, nullptr, nullptr, 0, &raw);
+    const ULONG code = ldap_search_ext_sA(session.get(), const_cast<char *>(base), LDAP_SCOPE_SUBTREE, filter.get(),
+                                          attributes, 0, serverControls, nullptr, session.Limit(), 0, &raw);
     result.reset(raw);
-    if (result && ldap_count_references(session, result.get()) != 0)
+    if (code == LDAP_TIMEOUT) {
+        // The client abandoned the search; what came back so far is no answer.
+        result.reset();
+        session.CloseAfterTimeout();
+        return code;
+    }
+    if (result && ldap_count_references(session.get(), result.get()) != 0)
         result.reset();
     return code;
 }
@@ -70,7 +78,7 @@ NarrowText FirstValueOfFirstAttribute(LDAP *session, LDAPMessage *entry)
 }
 
 // The user search: the user's DN and the first value of the group attribute in the entry.
-LdapWideText FindUserEntry(LDAP *session, const char *userName, const char *groupAttribute, NarrowText &groupValue)
+LdapWideText FindUserEntry(DirectorySession &session, const char *userName, const char *groupAttribute, NarrowText &groupValue)
 {
     NarrowText userAttribute = ReadSettingText(L"user_attribute");
     NarrowText userContainer = ReadSettingText(L"user_container");
@@ -81,18 +89,18 @@ LdapWideText FindUserEntry(LDAP *session, const char *userName, const char *grou
                        result) != LDAP_SUCCESS ||
         !result)
         return nullptr;
-    LDAPMessage *entry = ldap_first_entry(session, result.get());
+    LDAPMessage *entry = ldap_first_entry(session.get(), result.get());
     if (!entry)
         return nullptr;
-    LdapWideText userDn(ldap_get_dnW(session, entry));
+    LdapWideText userDn(ldap_get_dnW(session.get(), entry));
     if (userDn && groupAttribute)
-        groupValue = FirstValueOfFirstAttribute(session, entry);
+        groupValue = FirstValueOfFirstAttribute(session.get(), entry);
     return userDn;
 }
 
 // The membership search, or none: entries that came back with an error (an exceeded size limit)
 // are not a membership list.
-LdapResult SearchMemberships(LDAP *session, const char *userName)
+LdapResult SearchMemberships(DirectorySession &session, const char *userName)
 {
     NarrowText baseDn = ReadSettingText(L"base_dn");
     NarrowText memberAttribute = ReadSettingText(L"filter");
@@ -105,7 +113,7 @@ LdapResult SearchMemberships(LDAP *session, const char *userName)
 
 } // namespace
 
-UserAndPrimaryGroup FindUserAndPrimaryGroup(LDAP *session, const char *userName)
+UserAndPrimaryGroup FindUserAndPrimaryGroup(DirectorySession &session, const char *userName)
 {
     UserAndPrimaryGroup found;
     NarrowText groupAttribute = ReadSettingText(L"groupAttribute");
@@ -120,18 +128,18 @@ UserAndPrimaryGroup FindUserAndPrimaryGroup(LDAP *session, const char *userName)
     SearchEquality(session, baseDn.get(), groupAttribute.get(), groupValue.get(), kGroupFilterBytes, nullptr, result);
     groupValue.reset();
     if (result)
-        found.primaryGroupDn = FirstEntryDn(session, result.get());
+        found.primaryGroupDn = FirstEntryDn(session.get(), result.get());
     return found;
 }
 
-void VisitMembershipDns(LDAP *session, const char *userName, GroupDnVisitor visit, void *context)
+void VisitMembershipDns(DirectorySession &session, const char *userName, GroupDnVisitor visit, void *context)
 {
     LdapResult memberships = SearchMemberships(session, userName);
     if (!memberships)
         return;
-    for (LDAPMessage *entry = ldap_first_entry(session, memberships.get()); entry;
-         entry = ldap_next_entry(session, entry)) {
-        LdapWideText groupDn(ldap_get_dnW(session, entry));
+    for (LDAPMessage *entry = ldap_first_entry(session.get(), memberships.get()); entry;
+         entry = ldap_next_entry(session.get(), entry)) {
+        LdapWideText groupDn(ldap_get_dnW(session.get(), entry));
         if (groupDn)
             visit(groupDn.get(), context);
     }

@@ -1,44 +1,165 @@
 #include "directory_session.h"
 
+#include "ldap_holders.h"
 #include "settings.h"
+#include "text_conversion.h"
 
+#include <string.h>
 #include <wchar.h>
 
-DirectorySession OpenDirectorySession()
+namespace {
+
+// Without a `timeout` setting every request waits at most this long.
+constexpr DWORD kDefaultTimeoutSeconds = 15;
+constexpr ULONG kLdapsDefaultPort = 636;
+
+enum class Transport { Clear, StartTls, Ldaps };
+
+// The `tls` setting; false for a value that names no transport.
+bool ReadTransport(Transport &transport)
 {
-    DirectorySession session;
-    {
-        NarrowText server = ReadSettingText(L"server");
-        NarrowText port = ReadSettingText(L"port");
-        const ULONG portNumber = ParsePortText(port.get());
+    NarrowText tls = ReadSettingText(L"tls");
+    transport = Transport::Clear;
+    if (!tls)
+        return true;
+    if (_stricmp(tls.get(), "starttls") == 0)
+        transport = Transport::StartTls;
+    else if (_stricmp(tls.get(), "ldaps") == 0)
+        transport = Transport::Ldaps;
+    else
+        return false;
+    return true;
+}
 
-        // The library's default, so the new session inherits it. Wine answers a null session with
-        // LDAP_PARAM_ERROR; the session's own option below is the one that counts.
-        ULONG defaultVersion = LDAP_VERSION3;
-        ldap_set_option(nullptr, LDAP_OPT_PROTOCOL_VERSION, &defaultVersion);
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-        // A missing server must pass no host at all: an empty host text makes no session.
-        session.reset(ldap_initA(server.get(), portNumber));
-    }
-    if (!session)
-        return nullptr;
+// One server's session, made ready for searches: v3, the transport, the anonymous bind. Empty
+// when this server does not get that far; nothing of it is then left open.
+DirectorySession OpenOn(const char *host, ULONG port, Transport transport, DWORD limitSeconds)
+{
+    LdapSession handle(transport == Transport::Ldaps ? ldap_sslinitA(const_cast<char *>(host), port, 1)
+                                                     : ldap_initA(const_cast<char *>(host), port));
+    if (!handle)
+        return {};
     // Windows' client starts a session at v2 whatever the library default says; the option must
     // be set on the session itself, before its first bind. A session that will not speak v3 is
     // not one to log on through.
     ULONG version = LDAP_VERSION3;
-    if (ldap_set_option(session.get(), LDAP_OPT_PROTOCOL_VERSION, &version) != LDAP_SUCCESS ||
-        ldap_simple_bind_sA(session.get(), nullptr, nullptr) != LDAP_SUCCESS)
-        return nullptr; // the holder unbinds
+    if (ldap_set_option(handle.get(), LDAP_OPT_PROTOCOL_VERSION, &version) != LDAP_SUCCESS)
+        return {};
+    DirectorySession session(std::move(handle), limitSeconds);
+
+    // Windows' client connects here within the limit (an LDAPS handshake included). Wine's
+    // returns at once and connects with the first request, which AwaitResult bounds.
+    if (session.Limit() && ldap_connect(session.get(), session.Limit()) != LDAP_SUCCESS)
+        return {};
+    if (transport == Transport::StartTls) {
+        // No fall-back: a server that will not start TLS gets no bind, not even an anonymous one.
+        ULONG serverCode = 0;
+        LDAPMessage *rawResult = nullptr;
+        const ULONG code = ldap_start_tls_sA(session.get(), &serverCode, &rawResult, nullptr, nullptr);
+        LdapResult result(rawResult);
+        if (code != LDAP_SUCCESS)
+            return {};
+    }
+    ULONG code;
+    if (!session.Limit()) {
+        code = ldap_simple_bind_sA(session.get(), nullptr, nullptr);
+    } else {
+        const ULONG messageId = ldap_simple_bindA(session.get(), nullptr, nullptr);
+        code = messageId == static_cast<ULONG>(-1) ? ULONG(LDAP_SERVER_DOWN) : session.AwaitResult(messageId);
+    }
+    if (code != LDAP_SUCCESS)
+        return {};
     return session;
 }
 
-bool VerifyUserPassword(LDAP *session, const WCHAR *userDn, const WCHAR *password)
+} // namespace
+
+DirectorySession::DirectorySession(LdapSession handle, ULONG limitSeconds)
+    : handle_(std::move(handle)), limit_{static_cast<LONG>(limitSeconds), 0}, limited_(limitSeconds != 0)
+{
+}
+
+ULONG DirectorySession::AwaitResult(ULONG messageId)
+{
+    LDAPMessage *rawResult = nullptr;
+    const ULONG got = ldap_result(get(), messageId, LDAP_MSG_ALL, Limit(), &rawResult);
+    LdapResult result(rawResult);
+    if (got == 0) {
+        ldap_abandon(get(), messageId);
+        CloseAfterTimeout();
+        return LDAP_TIMEOUT;
+    }
+    if (got == static_cast<ULONG>(-1) || !result)
+        return LDAP_SERVER_DOWN;
+    return ldap_result2error(get(), result.get(), 0);
+}
+
+void DirectorySession::CloseAfterTimeout()
+{
+    timedOut_ = true;
+    handle_.reset();
+}
+
+DirectorySession OpenDirectorySession()
+{
+    // The servers are copied and both texts released before any request, as with one server.
+    char servers[kNarrowTextBlock];
+    bool anyServer;
+    ULONG portNumber;
+    Transport transport;
+    DWORD limitSeconds;
+    {
+        NarrowText server = ReadSettingText(L"server");
+        NarrowText port = ReadSettingText(L"port");
+        if (!ReadTransport(transport) || !ReadSettingNumber(L"timeout", kDefaultTimeoutSeconds, limitSeconds))
+            return {};
+        anyServer = server != nullptr;
+        if (anyServer)
+            lstrcpynA(servers, server.get(), sizeof servers);
+        // A missing port is 636 for LDAPS; otherwise the port text as it is, 0 without digits.
+        portNumber = !port && transport == Transport::Ldaps ? kLdapsDefaultPort : ParsePortText(port.get());
+    }
+
+    // The library's default, so the new session inherits it. Wine answers a null session with
+    // LDAP_PARAM_ERROR; the session's own option is the one that counts.
+    ULONG defaultVersion = LDAP_VERSION3;
+    ldap_set_option(nullptr, LDAP_OPT_PROTOCOL_VERSION, &defaultVersion);
+
+    // A missing server must pass no host at all: an empty host text makes no session.
+    if (!anyServer)
+        return OpenOn(nullptr, portNumber, transport, limitSeconds);
+    // Several servers, blank-separated: one at a time, each within the limit, since a client
+    // given the whole list moves past a refused server but waits on a silent one.
+    const char *next = servers;
+    while (*next) {
+        while (IsBlank(*next))
+            ++next;
+        const size_t length = strcspn(next, " \t");
+        if (length == 0)
+            break;
+        char host[kNarrowTextBlock];
+        memcpy(host, next, length); // fits: `servers` is no longer
+        host[length] = 0;
+        next += length;
+        DirectorySession session = OpenOn(host, portNumber, transport, limitSeconds);
+        if (session)
+            return session;
+    }
+    return {};
+}
+
+bool VerifyUserPassword(DirectorySession &session, const WCHAR *userDn, const WCHAR *password)
 {
     if (!session || !userDn || !*userDn || !password || !*password ||
         wcsnlen(password, kMaxPasswordUnits + 1) > kMaxPasswordUnits)
         return false;
     // The wide call: a narrow one would send the DN and the password through the code page, and
     // best fit would bind as another entry (o-macron read as o) or with another password.
-    return ldap_simple_bind_sW(session, const_cast<WCHAR *>(userDn), const_cast<WCHAR *>(password)) ==
-           LDAP_SUCCESS;
+    WCHAR *dn = const_cast<WCHAR *>(userDn), *secret = const_cast<WCHAR *>(password);
+    if (!session.Limit())
+        return ldap_simple_bind_sW(session.get(), dn, secret) == LDAP_SUCCESS;
+    const ULONG messageId = ldap_simple_bindW(session.get(), dn, secret);
+    return messageId != static_cast<ULONG>(-1) && session.AwaitResult(messageId) == LDAP_SUCCESS;
 }

@@ -27,7 +27,7 @@ void GrantByGroupLists(const WCHAR *groupDn, void *context)
 }
 
 // Everything between opening and closing the session.
-GroupFlags DecideOnOpenSession(LDAP *session, const WCHAR *userName, const WCHAR *password)
+GroupFlags DecideOnOpenSession(DirectorySession &session, const WCHAR *userName, const WCHAR *password)
 {
     GroupFlags flags;
     NarrowText narrowUser = ToNarrowText(userName);
@@ -44,6 +44,9 @@ GroupFlags DecideOnOpenSession(LDAP *session, const WCHAR *userName, const WCHAR
 
     if (flags.allowed && !VerifyUserPassword(session, found.userDn.get(), password))
         flags.allowed = false;
+    // A request that ran out of time closed the session: whatever was found before decides nothing.
+    if (session.TimedOut())
+        flags = GroupFlags();
     return flags; // the user DN, then the narrow user name, are released here
 }
 
@@ -59,7 +62,7 @@ bool DecideLogon(const WCHAR *userName, const WCHAR *password, LoginInfo *info)
         info->errorText = CopyWideText(L"Error connecting to server").release();
         return false;
     }
-    const GroupFlags flags = DecideOnOpenSession(session.get(), userName, password);
+    const GroupFlags flags = DecideOnOpenSession(session, userName, password);
     if (flags.allowed && flags.admin)
         info->isAdmin = 1;
     return flags.allowed; // the session is closed here

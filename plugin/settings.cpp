@@ -65,6 +65,23 @@ bool ReadSettingFlag(const WCHAR *valueName)
     return number == 1;
 }
 
+bool ReadSettingNumber(const WCHAR *valueName, DWORD fallback, DWORD &number)
+{
+    number = fallback;
+    RegistryKey key = OpenSettingsKey();
+    if (!key)
+        return true; // no key, no value: the default
+    DWORD type = 0, value = 0, bytes = sizeof value;
+    const LONG status =
+        RegQueryValueExW(key.get(), valueName, nullptr, &type, reinterpret_cast<BYTE *>(&value), &bytes);
+    if (status == ERROR_FILE_NOT_FOUND)
+        return true;
+    if (status != ERROR_SUCCESS || type != REG_DWORD || bytes != sizeof value)
+        return false;
+    number = value;
+    return true;
+}
+
 ULONG ParsePortText(const char *text)
 {
     if (!text)

@@ -17,5 +17,10 @@ WideText ReadSettingWideText(const WCHAR *valueName);
 // registry refuses to fill four bytes with it.
 bool ReadSettingFlag(const WCHAR *valueName);
 
+// A number setting of Corvane's own (REG_DWORD, four bytes). Missing: `fallback`, and true.
+// Present as anything else (another type or size): false, so that a value an administrator
+// wrote and Corvane cannot understand is never taken for something else.
+bool ReadSettingNumber(const WCHAR *valueName, DWORD fallback, DWORD &number);
+
 // The port setting's text as a number: blanks skipped, one sign, decimal digits; 0 without digits.
 ULONG ParsePortText(const char *text);

@@ -1,7 +1,10 @@
 #!/bin/sh
 # Starts a throwaway slapd on a loopback port, one database per LDIF (see slapd.conf.in), with its
 # stats log kept in WORKDIR/stats.log. Its PID is left in WORKDIR/slapd.pid for pid-stop.sh.
-#   slapd-start.sh WORKDIR PORT EXTRA_DIRECTIVE LDIF [LDIF ...]
+#   slapd-start.sh WORKDIR PORT|URLS EXTRA_DIRECTIVE LDIF [LDIF ...]
+# URLS: slapd's -h list, for listeners other than ldap://127.0.0.1:PORT/. In the environment,
+# SLAPD_DATABASE_EXTRA adds lines to every database, and SLAPD_EMPTY=1 loads no entries (the
+# LDIF then gives the suffix only: a replica that fills itself).
 set -eu
 here=$(dirname "$0")
 workdir=$1 port=$2 extra=$3
@@ -24,19 +27,22 @@ n=1
 for ldif in "$@"; do
     mkdir -p "$workdir/db$n"
     suffix=$(sed -n 's/^dn: //p' "$ldif" | head -n 1)
-    database_extra=$(sed -n 's/^# slapd: //p' "$ldif")
-    sed -n "/$marker/,\$p" "$template" | sed -e 1d -e "s|@DIR@|$workdir|g" -e "s|@N@|$n|g" \
-        -e "s|@SUFFIX@|$suffix|g" -e "s|@DATABASE_EXTRA@|$database_extra|" >>"$workdir/slapd.conf"
+    database_extra="$(sed -n 's/^# slapd: //p' "$ldif")
+${SLAPD_DATABASE_EXTRA:-}"
+    sed -n "/$marker/,\$p" "$template" | sed -e 1d -e "s|@DIR@|$workdir|g" -e "s|@N@|$n|g" -e "s|@SUFFIX@|$suffix|g" |
+        DATABASE_EXTRA=$database_extra awk '$0 == "@DATABASE_EXTRA@" { print ENVIRON["DATABASE_EXTRA"]; next } 1' \
+            >>"$workdir/slapd.conf"
     n=$((n + 1))
 done
 n=1
 for ldif in "$@"; do
-    "$slapadd" -q -f "$workdir/slapd.conf" -n "$n" -l "$ldif"
+    [ "${SLAPD_EMPTY:-}" = 1 ] || "$slapadd" -q -f "$workdir/slapd.conf" -n "$n" -l "$ldif"
     n=$((n + 1))
 done
 
 # -d keeps slapd in the foreground, so the PID is its own, and sends the stats log to stderr.
-setsid "$slapd" -d stats -f "$workdir/slapd.conf" -h "ldap://127.0.0.1:$port/" \
+case $port in *://*) urls=$port ;; *) urls="ldap://127.0.0.1:$port/" ;; esac
+setsid "$slapd" -d stats -f "$workdir/slapd.conf" -h "$urls" \
     </dev/null >/dev/null 2>"$workdir/stats.log" &
 echo $! >"$workdir/slapd.pid.tmp"
 mv "$workdir/slapd.pid.tmp" "$workdir/slapd.pid"

@@ -1,15 +1,17 @@
 #!/bin/sh
 # Picks the loopback ports of one test run at fixture time and writes them, as shell
-# assignments, to PORTSFILE, which wine-run.sh and the fixtures read.
+# assignments, to PORTSFILE, which wine-run.sh and the fixtures read: the main slapd's, the one
+# that refuses anonymous binds, one where nothing listens, two for the tests' relays, the
+# replicated pair's, and the TLS server's StartTLS and LDAPS ports.
 #   ports-pick.sh PORTSFILE
 set -eu
 file=$1
 mkdir -p "$(dirname "$file")"
-set -- $(bash "$(dirname "$0")/../../scripts/free-ports.sh" 4)
-cat >"$file.tmp" <<END
-CORVANE_LDAP_PORT=$1
-CORVANE_NOANON_PORT=$2
-CORVANE_CLOSED_PORT=$3
-CORVANE_RELAY_PORT=$4
-END
+names="LDAP NOANON CLOSED RELAY RELAY2 PROVIDER CONSUMER TLS LDAPS"
+set -- $(bash "$(dirname "$0")/../../scripts/free-ports.sh" 9)
+: >"$file.tmp"
+for name in $names; do
+    echo "CORVANE_${name}_PORT=$1" >>"$file.tmp"
+    shift
+done
 mv "$file.tmp" "$file"

@@ -79,21 +79,48 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
             versionSet[arg[1]] = 1
             sessionOptions++
         }
-    } else if (fn == "ldap_initA") {
-        if (!optionSet) fail("ldap_initA without the protocol option before it")
-        optionSet = 0
+    } else if (fn == "ldap_initA" || fn == "ldap_sslinitA") {
+        if (!optionSet) fail(fn " without the protocol option before it")
     } else if (fn == "ldap_unbind") {
         open_session(arg[1])
         session[arg[1]] = "closed"
         unbinds++
-        for (k in live) if (live[k] != "global") fail("still held at unbind: " live[k] " " k)
-        if (live_count("global") > 0) fail(live_count("global") " global blocks still held at unbind")
-    } else if (fn == "ldap_simple_bind_sA") {
+        # A session closed because a request ran out of time ends mid-logon, while the logon still
+        # holds its texts; they must be gone by the end of the trace all the same.
+        if (!timedOut[arg[1]]) {
+            for (k in live) if (live[k] != "global") fail("still held at unbind: " live[k] " " k)
+            if (live_count("global") > 0) fail(live_count("global") " global blocks still held at unbind")
+        }
+        # Each logon sets the library default once; a failed server and the next one share it.
+        if (searched[arg[1]]) optionSet = 0
+    } else if (fn == "ldap_simple_bind_sA" || fn == "ldap_simple_bindA") {
         open_session(arg[1])
         if (arg[2] != "00000000") fail("a user bind through the narrow call")
         if (!versionSet[arg[1]]) fail("an anonymous bind before the session's protocol version")
         if (anonBound[arg[1]]++) fail("a second anonymous bind on one session")
-    } else if (fn == "ldap_simple_bind_sW") {
+    } else if (fn == "ldap_connect") {
+        open_session(arg[1])
+        if (anonBound[arg[1]]) fail("ldap_connect after the bind")
+    } else if (fn == "ldap_start_tls_sA") {
+        open_session(arg[1])
+        if (anonBound[arg[1]]) fail("StartTLS after the anonymous bind: the bind went in clear")
+        if (!versionSet[arg[1]]) fail("StartTLS before the session's protocol version")
+        tlsResults++ # it may hand back an error result, which is freed unread
+        startTls++
+    } else if (fn == "ldap_result") {
+        open_session(arg[1])
+        if (arg[5] == "00000000") fail("ldap_result with no place for its result")
+        awaited++
+    } else if (fn == "ldap_result2error") {
+        open_session(arg[1])
+        if (arg[3] != "00000000") fail("ldap_result2error told to free the result: ldap_msgfree does")
+        if (arg[2] in live) fail("ldap_result2error on a result seen before")
+        live[arg[2]] = "result"; walked[arg[2]] = 1; results++
+    } else if (fn == "ldap_abandon") {
+        open_session(arg[1])
+        timedOut[arg[1]] = 1
+        abandons++
+    } else if (fn == "ldap_simple_bind_sW" || fn == "ldap_simple_bindW") {
         open_session(arg[1])
         if (arg[2] == "00000000") fail("an anonymous bind through the wide call")
         if (!anonBound[arg[1]]) fail("a user bind before the anonymous one")
@@ -107,6 +134,7 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
         if (userBound[arg[1]]) fail("a search after the user's bind")
         if (arg[7] == "00000000") fail("a search without server controls")
         if (arg[11] == "00000000") fail("a search with no place for its result")
+        searched[arg[1]] = 1; pendingSession[tid] = arg[1]
         searches++
     } else if (fn == "ldap_count_references") {
         # Every result is counted before anything else looks at it.
@@ -126,6 +154,9 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
         else if ((arg[1] in live) && live[arg[1]] == "result") {
             if (!walked[arg[1]]) unwalked++ # an error code or references: freed unread
             delete live[arg[1]]
+        } else if (tlsResults > 0) {
+            tlsResults-- # StartTLS's error result
+            results++
         } else fail("ldap_msgfree of something not a result: " arg[1])
         msgfrees++
     } else if (fn == "ldap_memfreeA") {
@@ -156,11 +187,14 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
     rv = $0; sub(/^.*retval=/, "", rv); sub(/ .*/, "", rv)
     if (fn == "RegOpenKeyExW") {
         if (rv == "00000000") { keyOpen = 1; keyHandle = "" } else keyFailedOpens++
-    } else if (fn == "ldap_initA") {
+    } else if (fn == "ldap_search_ext_sA") {
+        if (rv == "00000055") timedOut[pendingSession[tid]] = 1
+    } else if (fn == "ldap_initA" || fn == "ldap_sslinitA") {
         if (rv != "00000000") {
             if ((rv in session) && session[rv] == "open") fail("a second open session " rv)
             session[rv] = "open"
-            delete userBound[rv]; delete anonBound[rv]; delete versionSet[rv]
+            delete userBound[rv]; delete anonBound[rv]; delete versionSet[rv]; delete timedOut[rv]
+            delete searched[rv]
             sessions++
         }
     } else if (rv == "00000000") {
@@ -186,7 +220,8 @@ END {
     if (cursors != 0) fail(cursors " attribute cursors never released")
     if (unbinds != sessions) fail(sessions " sessions but " unbinds " unbinds")
     printf "sessions %d, unbinds %d, searches %d, user binds %d\n", sessions, unbinds, searches, userBinds
-    printf "session version options %d\n", sessionOptions
+    printf "session version options %d, StartTLS %d, awaited answers %d, abandoned %d\n", \
+        sessionOptions, startTls, awaited, abandons
     printf "results %d, freed %d (%d unread: an error code or references)\n", results, msgfrees, unwalked
     printf "DNs %d, attribute names %d, cursors freed %d, value lists %d, ldap_memfree %d\n", \
         dns, attributes, berFrees, valueLists, memfrees
@@ -198,7 +233,7 @@ END {
     if (sessions < 20 || searches < 30 || userBinds < 8 || berFrees < 8 || unwalked < 1 || valueLists < 8 ||
         sessionOptions != sessions)
         fail("the traced logons did not exercise every path")
-    if (msgfrees > searches) fail("more results freed than searches made")
+    if (msgfrees > searches + awaited + startTls) fail("more results freed than requests answered")
     if (results != msgfrees) fail(results " results but " msgfrees " freed")
     if (failures) { print failures " failure(s)"; exit 1 }
     print "every obtained thing released once with its matching call"

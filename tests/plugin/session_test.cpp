@@ -52,7 +52,7 @@ TEST_F(SessionTest, VerifyUserPasswordBindsAsTheUserOnlyWithAPassword)
     {
         DirectorySession session = OpenDirectorySession();
         ASSERT_TRUE(session);
-        LDAP *s = session.get();
+        DirectorySession &s = session;
         EXPECT_TRUE(VerifyUserPassword(s, kAliceDn, L"alice-pw"));
         EXPECT_FALSE(VerifyUserPassword(s, kAliceDn, L"Alice-pw"));
         EXPECT_FALSE(VerifyUserPassword(s, kAliceDn, std::wstring(kMaxPasswordUnits, L'p').c_str())) << "sent";
@@ -64,7 +64,8 @@ TEST_F(SessionTest, VerifyUserPasswordBindsAsTheUserOnlyWithAPassword)
         EXPECT_FALSE(VerifyUserPassword(s, nullptr, L"alice-pw"));
         EXPECT_FALSE(VerifyUserPassword(s, L"uid=nobody,ou=people,dc=example,dc=org", L"alice-pw"));
     }
-    EXPECT_FALSE(VerifyUserPassword(nullptr, kAliceDn, L"alice-pw")) << "no session, no bind";
+    DirectorySession none;
+    EXPECT_FALSE(VerifyUserPassword(none, kAliceDn, L"alice-pw")) << "no session, no bind";
 
     // The right, the wrong and the longest password reached the server; the empty and the
     // over-long one, the missing DN and the call without a session never did.

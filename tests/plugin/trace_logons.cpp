@@ -67,6 +67,36 @@ TEST(TracedLogons, EveryKindOfLogon)
         EXPECT_EQ(RunLogon(plugin, L"rita", L"rita-pw").result, 0);
     }
 
+    // Without a time limit (the synchronous calls), with TLS both ways, with settings that refuse
+    // before any request, and a server that stalls (the abandoned requests).
+    MainDirectory();
+    SettingsKey::SetNumber(L"timeout", 0);
+    EXPECT_EQ(RunLogon(plugin, L"alice", L"alice-pw").result, 1);
+    EXPECT_EQ(RunLogon(plugin, L"alice", L"wrong").result, 0);
+    for (const auto &tls : {std::make_pair(L"starttls", TlsPort()), std::make_pair(L"ldaps", LdapsPort())}) {
+        MainDirectory();
+        SettingsKey::SetText(L"tls", tls.first);
+        SettingsKey::SetText(L"port", std::to_wstring(tls.second));
+        EXPECT_EQ(RunLogon(plugin, L"alice", L"alice-pw").result, 1);
+    }
+    MainDirectory();
+    SettingsKey::SetText(L"tls", L"starttls");
+    EXPECT_EQ(RunLogon(plugin, L"alice", L"alice-pw").errorText, L"Error connecting to server");
+    SettingsKey::SetText(L"tls", L"bogus");
+    EXPECT_EQ(RunLogon(plugin, L"alice", L"alice-pw").errorText, L"Error connecting to server");
+    MainDirectory();
+    SettingsKey::SetNumber(L"timeout", 1);
+    SettingsKey::SetText(L"server", L"127.0.0.1:" + std::to_wstring(ClosedPort()) + L" 127.0.0.1:" +
+                                        std::to_wstring(LdapPort()));
+    EXPECT_EQ(RunLogon(plugin, L"alice", L"alice-pw").result, 1);
+    SettingsKey::SetText(L"server", L"127.0.0.1");
+    SettingsKey::SetText(L"port", std::to_wstring(RelayPort()));
+    for (int stallAt : {1, 2, 5}) {
+        LdapRelay relay = LdapRelay::Stalling(RelayPort(), LdapPort(), stallAt, 5000);
+        ASSERT_TRUE(relay.Listening());
+        EXPECT_EQ(RunLogon(plugin, L"alice", L"alice-pw").result, 0) << "stalled at " << stallAt;
+    }
+
     // Searches that end with "size limit exceeded".
     MainDirectory();
     SettingsKey::SetText(L"base_dn", L"ou=groups,dc=example,dc=com");

@@ -82,7 +82,18 @@ SOCKET Connect(int port)
 } // namespace
 
 LdapRelay::LdapRelay(int listenPort, int targetPort, int cutAtRequest, bool stripControls)
-    : targetPort_(targetPort), cutAt_(cutAtRequest), stripControls_(stripControls)
+    : LdapRelay(listenPort, targetPort, cutAtRequest, stripControls, 0, 0)
+{
+}
+
+LdapRelay LdapRelay::Stalling(int listenPort, int targetPort, int stallAtRequest, DWORD stallMilliseconds)
+{
+    return LdapRelay(listenPort, targetPort, 1000, false, stallAtRequest, stallMilliseconds);
+}
+
+LdapRelay::LdapRelay(int listenPort, int targetPort, int cutAtRequest, bool stripControls, int stallAt, DWORD stallMs)
+    : targetPort_(targetPort), cutAt_(cutAtRequest), stripControls_(stripControls), stallAt_(stallAt),
+      stallMs_(stallMs)
 {
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
@@ -136,8 +147,12 @@ void LdapRelay::Serve(SOCKET client)
     SOCKET server = Connect(targetPort_);
     std::string pending; // client bytes not yet forwarded
     bool open = server != INVALID_SOCKET;
+    bool stalled = false;
+    DWORD stalledAt = 0;
     // Bounded: a logon makes a handful of requests; 10 s of silence ends the connection too.
     for (int idle = 0; open && !stop_ && idle < 100;) {
+        if (stalled && GetTickCount() - stalledAt >= stallMs_)
+            break; // the hung server's connection finally drops
         fd_set readable;
         FD_ZERO(&readable);
         FD_SET(client, &readable);
@@ -152,19 +167,24 @@ void LdapRelay::Serve(SOCKET client)
         char buffer[16384];
         if (FD_ISSET(server, &readable)) {
             const int got = recv(server, buffer, sizeof buffer, 0);
-            open = got > 0 && SendAll(client, buffer, static_cast<size_t>(got));
+            open = got > 0 && (stalled || SendAll(client, buffer, static_cast<size_t>(got)));
         }
         if (open && FD_ISSET(client, &readable)) {
             const int got = recv(client, buffer, sizeof buffer, 0);
             open = got > 0;
-            if (open)
+            if (open && !stalled)
                 pending.append(buffer, static_cast<size_t>(got));
-            for (size_t length; open && (length = CompleteMessage(pending)) > 0; pending.erase(0, length)) {
-                if (InterlockedIncrement(&requestsSeen_) >= cutAt_)
+            for (size_t length; open && !stalled && (length = CompleteMessage(pending)) > 0;
+                 pending.erase(0, length)) {
+                const LONG request = InterlockedIncrement(&requestsSeen_);
+                if (request == stallAt_) {
+                    stalled = true; // this request and all after it go unanswered
+                    stalledAt = GetTickCount();
+                } else if (request >= cutAt_)
                     open = false; // the server "goes away" with this request
                 else if (stripControls_) {
-                    const std::string request = WithoutControls(pending.substr(0, length));
-                    open = SendAll(server, request.data(), request.size());
+                    const std::string message = WithoutControls(pending.substr(0, length));
+                    open = SendAll(server, message.data(), message.size());
                 } else
                     open = SendAll(server, pending.data(), length);
             }

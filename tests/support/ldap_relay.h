@@ -1,6 +1,8 @@
 // A TCP relay in front of slapd that drops the connection when the client's n-th LDAP request
-// arrives (that request never reaches the server): a directory that goes away mid-logon. It can
-// also strip the controls from every request: a server that knows none of them.
+// arrives (that request never reaches the server): a directory that goes away mid-logon. Or it
+// stalls at the n-th request: from then on nothing is forwarded either way, and the connection
+// is dropped only after a while, as from a server that hangs. It can also strip the controls
+// from every request: a server that knows none of them.
 #pragma once
 
 #include <winsock2.h>
@@ -10,9 +12,12 @@ class LdapRelay {
 public:
     // Serves one connection after another on 127.0.0.1:listenPort until destroyed.
     LdapRelay(int listenPort, int targetPort, int cutAtRequest, bool stripControls = false);
+    // Stalls at request `stallAtRequest` for `stallMilliseconds` (at most 9 s), then drops.
+    static LdapRelay Stalling(int listenPort, int targetPort, int stallAtRequest, DWORD stallMilliseconds);
     ~LdapRelay();
     LdapRelay(const LdapRelay &) = delete;
     LdapRelay &operator=(const LdapRelay &) = delete;
+    LdapRelay(LdapRelay &&) = delete;
 
     bool Listening() const { return listener_ != INVALID_SOCKET; }
     // Requests seen on the last connection, the cut one included.
@@ -22,9 +27,13 @@ private:
     static DWORD WINAPI Run(void *self);
     void Serve(SOCKET client);
 
+    LdapRelay(int listenPort, int targetPort, int cutAtRequest, bool stripControls, int stallAt, DWORD stallMs);
+
     int targetPort_;
     int cutAt_;
     bool stripControls_;
+    int stallAt_ = 0; // 0: never
+    DWORD stallMs_ = 0;
     volatile LONG stop_ = 0;
     volatile LONG requestsSeen_ = 0;
     SOCKET listener_ = INVALID_SOCKET;

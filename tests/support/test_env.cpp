@@ -19,3 +19,8 @@ std::string ToWinePath(const std::string &unixPath)
 {
     return unixPath.empty() || unixPath[0] != '/' ? unixPath : "Z:" + unixPath;
 }
+int Relay2Port() { return atoi(RequiredEnv("CORVANE_RELAY2_PORT").c_str()); }
+int ProviderPort() { return atoi(RequiredEnv("CORVANE_PROVIDER_PORT").c_str()); }
+int ConsumerPort() { return atoi(RequiredEnv("CORVANE_CONSUMER_PORT").c_str()); }
+int TlsPort() { return atoi(RequiredEnv("CORVANE_TLS_PORT").c_str()); }
+int LdapsPort() { return atoi(RequiredEnv("CORVANE_LDAPS_PORT").c_str()); }

@@ -11,3 +11,8 @@ int NoAnonPort();     // the slapd that refuses anonymous binds
 int ClosedPort();     // nothing listens there
 int RelayPort();      // free for the tests' own relay
 std::string ToWinePath(const std::string &unixPath); // Z: drive form of a Unix path
+int Relay2Port();     // free for a second relay
+int ProviderPort();   // the replicated pair: the provider
+int ConsumerPort();   // and its consumer
+int TlsPort();        // the TLS server: StartTLS
+int LdapsPort();      // and LDAPS

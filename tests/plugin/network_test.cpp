@@ -1,0 +1,229 @@
+// Corvane on a network that misbehaves: servers that stall, a replicated pair of servers to fail
+// over between, and TLS. The real DLL against real slapd servers and the tests' relay.
+#include "ldap_relay.h" // winsock2.h before windows.h
+#include "corvane_plugin.h"
+#include "settings_key.h"
+#include "slapd_log.h"
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+namespace {
+
+const char kConnectionError[] = "Error connecting to server";
+// The tests' time limit, and what a bounded wait may take beyond it: the client's own round trips
+// under Wine, on a loaded machine of two cores.
+constexpr DWORD kLimitSeconds = 2;
+constexpr DWORD kLimitMs = 1000 * kLimitSeconds;
+constexpr DWORD kMarginMs = 2500;
+
+std::wstring Host(int port) { return L"127.0.0.1:" + std::to_wstring(port); }
+
+void ConfigureLists()
+{
+    SettingsKey::SetText(L"adminGroup0", L"cn=admins,ou=groups,dc=example,dc=org");
+    SettingsKey::SetText(L"userGroup0", L"cn=staff,ou=groups,dc=example,dc=org");
+}
+
+// The main directory's settings, with `server` as given and no `port`.
+void ConfigureServers(const std::wstring &servers)
+{
+    SettingsKey::ConfigureExampleOrg(0);
+    SettingsKey::Delete(L"port");
+    SettingsKey::SetText(L"server", servers);
+    ConfigureLists();
+}
+
+struct Timed {
+    LogonOutcome outcome;
+    DWORD ms;
+};
+
+Timed TimedLogon(CorvanePlugin &plugin, const wchar_t *user, const wchar_t *password)
+{
+    const DWORD start = GetTickCount();
+    Timed t{RunLogon(plugin, user, password), 0};
+    t.ms = GetTickCount() - start;
+    return t;
+}
+
+std::string Narrow(const std::wstring &text) { return std::string(text.begin(), text.end()); }
+
+class NetworkTest : public ::testing::Test {
+protected:
+    void TearDown() override { SettingsKey::Remove(); }
+    CorvanePlugin plugin;
+};
+
+TEST_F(NetworkTest, AServerThatStallsAtAnyRequestEndsTheLogonWithinTheLimit)
+{
+    // alice's logon: 1 anonymous bind, 2 user search, 3 group search, 4 membership search,
+    // 5 her bind. The relay stops answering at request n and drops the connection only after
+    // 6 s; the limit is 2 s.
+    const struct {
+        int stallAt;
+        const char *errorText;
+    } cases[] = {{1, kConnectionError}, {2, ""}, {3, ""}, {4, ""}, {5, ""}};
+    for (const auto &c : cases) {
+        SettingsKey::ConfigureExampleOrg(RelayPort());
+        ConfigureLists();
+        SettingsKey::SetNumber(L"timeout", kLimitSeconds);
+        LdapRelay relay = LdapRelay::Stalling(RelayPort(), LdapPort(), c.stallAt, 6000);
+        ASSERT_TRUE(relay.Listening());
+        const Timed t = TimedLogon(plugin, L"alice", L"alice-pw");
+        EXPECT_EQ(t.outcome.result, 0) << "stalled at request " << c.stallAt;
+        EXPECT_FALSE(t.outcome.adminSet) << "stalled at request " << c.stallAt;
+        EXPECT_EQ(Narrow(t.outcome.errorText), c.errorText) << "stalled at request " << c.stallAt;
+        EXPECT_EQ(t.outcome.otherChanges, "");
+        EXPECT_GE(t.ms, kLimitMs - 100) << "it waited for the limit, at request " << c.stallAt;
+        EXPECT_LT(t.ms, kLimitMs + kMarginMs) << "and no longer, at request " << c.stallAt;
+        EXPECT_EQ(relay.RequestsSeen() >= c.stallAt, true);
+    }
+}
+
+TEST_F(NetworkTest, WithoutALimitTheLogonWaitsAsLongAsTheServerStalls)
+{
+    SettingsKey::ConfigureExampleOrg(RelayPort());
+    ConfigureLists();
+    SettingsKey::SetNumber(L"timeout", 0);
+    LdapRelay relay = LdapRelay::Stalling(RelayPort(), LdapPort(), 2, 4000);
+    ASSERT_TRUE(relay.Listening());
+    const Timed t = TimedLogon(plugin, L"alice", L"alice-pw");
+    EXPECT_EQ(t.outcome.result, 0);
+    EXPECT_EQ(t.outcome.errorText, L"") << "the session was open when the server stalled";
+    EXPECT_GE(t.ms, 3900u) << "it waited until the connection dropped, 4 s later";
+    EXPECT_LT(t.ms, 4000u + kMarginMs);
+
+    SettingsKey::SetNumber(L"timeout", 0);
+    SettingsKey::SetText(L"port", std::to_wstring(LdapPort()));
+    EXPECT_EQ(RunLogon(plugin, L"alice", L"alice-pw").result, 1) << "no limit and a server that answers";
+}
+
+TEST_F(NetworkTest, ATimeoutCorvaneCannotReadRefusesBeforeAnyRequest)
+{
+    SlapdLog log;
+    const struct {
+        const char *what;
+        void (*store)();
+    } cases[] = {
+        {"a timeout stored as text", [] { SettingsKey::SetText(L"timeout", L"5"); }},
+        {"a timeout of eight bytes", [] { SettingsKey::SetBytes(L"timeout", {5, 0, 0, 0, 0, 0, 0, 0}, REG_QWORD); }},
+        {"an unknown tls value", [] { SettingsKey::SetText(L"tls", L"ssl"); }},
+    };
+    for (const auto &c : cases) {
+        SettingsKey::ConfigureExampleOrg(LdapPort());
+        ConfigureLists();
+        c.store();
+        log.Mark();
+        const LogonOutcome got = RunLogon(plugin, L"alice", L"alice-pw");
+        EXPECT_EQ(got.result, 0) << c.what;
+        EXPECT_EQ(Narrow(got.errorText), kConnectionError) << c.what;
+        EXPECT_EQ(log.Matching(" BIND ").size(), 0u) << c.what << ": no bind of any kind";
+    }
+}
+
+TEST_F(NetworkTest, TheFirstServerThatAnswersServesTheLogon)
+{
+    LdapRelay silent = LdapRelay::Stalling(RelayPort(), LdapPort(), 1, 6000);
+    ASSERT_TRUE(silent.Listening());
+    const struct {
+        const char *what;
+        std::wstring servers;
+        const char *errorText;
+        int result;
+        DWORD atLeastMs;
+    } cases[] = {
+        {"the provider alone", Host(ProviderPort()), "", 1, 0},
+        {"the consumer alone", Host(ConsumerPort()), "", 1, 0},
+        {"both", Host(ProviderPort()) + L" " + Host(ConsumerPort()), "", 1, 0},
+        {"a refused server first", Host(ClosedPort()) + L" " + Host(ConsumerPort()), "", 1, 0},
+        {"a silent server first", Host(RelayPort()) + L"  " + Host(ProviderPort()), "", 1, kLimitMs - 100},
+        {"every server down", Host(ClosedPort()) + L"\t" + Host(RelayPort()), kConnectionError, 0, kLimitMs - 100},
+    };
+    for (const auto &c : cases) {
+        ConfigureServers(c.servers);
+        SettingsKey::SetNumber(L"timeout", kLimitSeconds);
+        const Timed t = TimedLogon(plugin, L"alice", L"alice-pw");
+        EXPECT_EQ(t.outcome.result, c.result) << c.what << ", after " << t.ms << " ms";
+        EXPECT_EQ(t.outcome.adminSet, c.result == 1) << c.what;
+        EXPECT_EQ(Narrow(t.outcome.errorText), c.errorText) << c.what;
+        EXPECT_GE(t.ms, c.atLeastMs) << c.what;
+        EXPECT_LT(t.ms, c.atLeastMs + kMarginMs) << c.what;
+        // The same decisions through either server of the pair.
+        if (c.result == 1) {
+            EXPECT_EQ(RunLogon(plugin, L"bob", L"bob-pw").result, 1) << c.what;
+            EXPECT_EQ(RunLogon(plugin, L"carol", L"carol-pw").result, 0) << c.what;
+            EXPECT_EQ(RunLogon(plugin, L"alice", L"wrong").result, 0) << c.what;
+        }
+    }
+}
+
+// Run by network_test.sh after it stopped the provider.
+TEST_F(NetworkTest, ProviderStoppedTheConsumerDecides)
+{
+    if (!getenv("CORVANE_PROVIDER_STOPPED"))
+        GTEST_SKIP() << "network_test.sh runs this once the provider is stopped";
+    ConfigureServers(Host(ProviderPort()) + L" " + Host(ConsumerPort()));
+    const LogonOutcome got = RunLogon(plugin, L"alice", L"alice-pw");
+    EXPECT_EQ(got.result, 1);
+    EXPECT_TRUE(got.adminSet);
+    EXPECT_EQ(RunLogon(plugin, L"bob", L"bob-pw").result, 1);
+    ConfigureServers(Host(ProviderPort()));
+    EXPECT_EQ(Narrow(RunLogon(plugin, L"alice", L"alice-pw").errorText), kConnectionError);
+}
+
+TEST_F(NetworkTest, TlsIsSpokenOrTheLogonRefused)
+{
+    // The TLS server refuses everything below a strength of 128. Wine's client accepts any
+    // certificate, so these cases show the transport, not a certificate check.
+    SlapdLog tlsLog("CORVANE_TLS_LOG");
+    SlapdLog plainLog;
+    const struct {
+        const char *what;
+        const wchar_t *tls; // nullptr: not set
+        int port;
+        int alice, bob;
+        const char *errorText;
+    } cases[] = {
+        {"StartTLS", L"starttls", TlsPort(), 1, 1, ""},
+        {"LDAPS", L"ldaps", LdapsPort(), 1, 1, ""},
+        {"LDAPS, the value in capitals", L"LDAPS", LdapsPort(), 1, 1, ""},
+        {"clear text to the TLS server", nullptr, TlsPort(), 0, 0, ""},
+    };
+    for (const auto &c : cases) {
+        SettingsKey::ConfigureExampleOrg(c.port);
+        ConfigureLists();
+        if (c.tls)
+            SettingsKey::SetText(L"tls", c.tls);
+        tlsLog.Mark();
+        const LogonOutcome alice = RunLogon(plugin, L"alice", L"alice-pw");
+        EXPECT_EQ(alice.result, c.alice) << c.what;
+        EXPECT_EQ(alice.adminSet, c.alice == 1) << c.what;
+        EXPECT_EQ(Narrow(alice.errorText), c.errorText) << c.what;
+        EXPECT_EQ(RunLogon(plugin, L"bob", L"bob-pw").result, c.bob) << c.what;
+        if (c.alice == 1) {
+            EXPECT_GE(tlsLog.Matching(" TLS established ").size(), 2u) << c.what;
+            // slapd writes the strength of the connection on each bind: 128 or more.
+            const auto binds = tlsLog.Matching("BIND dn=\"uid=alice,ou=people,dc=example,dc=org\" mech=SIMPLE");
+            ASSERT_EQ(binds.size(), 1u) << c.what;
+            const size_t at = binds[0].rfind(" ssf=");
+            ASSERT_NE(at, std::string::npos) << binds[0];
+            EXPECT_GE(atoi(binds[0].c_str() + at + 5), 128) << binds[0];
+        }
+    }
+
+    // StartTLS to a server without TLS: refused before any bind.
+    SettingsKey::ConfigureExampleOrg(LdapPort());
+    ConfigureLists();
+    SettingsKey::SetText(L"tls", L"starttls");
+    plainLog.Mark();
+    const LogonOutcome got = RunLogon(plugin, L"alice", L"alice-pw");
+    EXPECT_EQ(got.result, 0);
+    EXPECT_EQ(Narrow(got.errorText), kConnectionError);
+    EXPECT_TRUE(plainLog.WaitFor("EXT oid=1.3.6.1.4.1.1466.20037")) << "StartTLS was asked";
+    EXPECT_EQ(plainLog.Matching(" BIND ").size(), 0u) << "and no bind followed, not even an anonymous one";
+}
+
+} // namespace

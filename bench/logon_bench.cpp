@@ -104,7 +104,8 @@ struct ReadPlan {
     std::vector<std::vector<std::wstring>> perGroup;
     size_t Count() const
     {
-        size_t n = 8; // server, port, groupAttribute, user_attribute, user_container, base_dn twice, filter
+        size_t n = 10; // server, port, tls, timeout, groupAttribute, user_attribute, user_container,
+                       // base_dn twice, filter
         for (const auto &reads : perGroup)
             n += reads.size();
         return n;
@@ -140,13 +141,37 @@ void ReadAll(const std::vector<std::wstring> &names)
 
 // The LDAP operations of the logon, made directly, with each registry read where the plug-in
 // makes it: a Wine process pays more per round trip while an LDAP connection is open.
+// A request's answer within the limit, as the plug-in waits for its binds.
+ULONG Await(LDAP *ld, ULONG id, l_timeval *limit)
+{
+    LDAPMessage *answer = nullptr;
+    if (ldap_result(ld, id, LDAP_MSG_ALL, limit, &answer) == 0 || !answer)
+        return LDAP_TIMEOUT;
+    const ULONG code = ldap_result2error(ld, answer, 0);
+    ldap_msgfree(answer);
+    return code;
+}
+
+// The searches as the plug-in makes them: referral objects as entries, within the limit.
+ULONG Search(LDAP *ld, char *base, char *filter, char **attrs, l_timeval *limit, LDAPMessage **result)
+{
+    LDAPControlA manageDsaIt = {const_cast<char *>("2.16.840.1.113730.3.4.2"), {0, nullptr}, FALSE};
+    LDAPControlA *controls[] = {&manageDsaIt, nullptr};
+    const ULONG code =
+        ldap_search_ext_sA(ld, base, LDAP_SCOPE_SUBTREE, filter, attrs, 0, controls, nullptr, limit, 0, result);
+    ldap_count_references(ld, *result);
+    return code;
+}
+
 int FloorLogon(const Case &c, int port, const ReadPlan &plan)
 {
-    ReadAll({L"server", L"port"});
+    ReadAll({L"server", L"port", L"tls", L"timeout"});
     ULONG version = LDAP_VERSION3;
     ldap_set_option(nullptr, LDAP_OPT_PROTOCOL_VERSION, &version);
     LDAP *ld = ldap_initA(const_cast<char *>("127.0.0.1"), port);
-    if (!ld || ldap_simple_bind_sA(ld, nullptr, nullptr) != LDAP_SUCCESS)
+    l_timeval limit{15, 0};
+    if (!ld || ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version) != LDAP_SUCCESS ||
+        ldap_connect(ld, &limit) != LDAP_SUCCESS || Await(ld, ldap_simple_bindA(ld, nullptr, nullptr), &limit) != 0)
         return -1;
     char user[64];
     WideCharToMultiByte(CP_ACP, 0, c.user, -1, user, sizeof user, nullptr, nullptr);
@@ -155,15 +180,14 @@ int FloorLogon(const Case &c, int port, const ReadPlan &plan)
     LDAPMessage *result = nullptr;
     ReadAll({L"groupAttribute", L"user_attribute", L"user_container"});
     wsprintfA(filter, "(uid=%s)", user);
-    ldap_search_sA(ld, const_cast<char *>("ou=people,dc=example,dc=org"), LDAP_SCOPE_SUBTREE, filter, attrs, 0,
-                   &result);
+    Search(ld, const_cast<char *>("ou=people,dc=example,dc=org"), filter, attrs, &limit, &result);
     LDAPMessage *entry = ldap_first_entry(ld, result);
-    char *userDn = ldap_get_dnA(ld, entry);
+    WCHAR *userDn = ldap_get_dnW(ld, entry);
     BerElement *cursor = nullptr;
     char *attribute = ldap_first_attributeA(ld, entry, &cursor);
-    char **values = ldap_get_valuesA(ld, entry, attribute);
-    wsprintfA(filter, "(gidNumber=%s)", values[0]);
-    ldap_value_freeA(values);
+    berval **values = ldap_get_values_lenA(ld, entry, attribute);
+    wsprintfA(filter, "(gidNumber=%.*s)", static_cast<int>(values[0]->bv_len), values[0]->bv_val);
+    ldap_value_free_len(values);
     ldap_memfreeA(attribute);
     ber_free(cursor, 0);
     ldap_msgfree(result);
@@ -171,30 +195,27 @@ int FloorLogon(const Case &c, int port, const ReadPlan &plan)
     char *groups = const_cast<char *>("ou=groups,dc=example,dc=org");
     ReadAll({L"base_dn"});
     result = nullptr;
-    ldap_search_sA(ld, groups, LDAP_SCOPE_SUBTREE, filter, nullptr, 0, &result);
-    ldap_memfreeA(ldap_get_dnA(ld, ldap_first_entry(ld, result)));
+    Search(ld, groups, filter, nullptr, &limit, &result);
+    ldap_memfreeW(ldap_get_dnW(ld, ldap_first_entry(ld, result)));
     ldap_msgfree(result);
     ReadAll(plan.perGroup[0]);
 
     ReadAll({L"base_dn", L"filter"});
     wsprintfA(filter, "(memberUid=%s)", user);
     result = nullptr;
-    ldap_search_sA(ld, groups, LDAP_SCOPE_SUBTREE, filter, nullptr, 0, &result);
+    Search(ld, groups, filter, nullptr, &limit, &result);
     size_t group = 1;
     for (LDAPMessage *e = ldap_first_entry(ld, result); e; e = ldap_next_entry(ld, e)) {
-        ldap_memfreeA(ldap_get_dnA(ld, e));
+        ldap_memfreeW(ldap_get_dnW(ld, e));
         if (group < plan.perGroup.size())
             ReadAll(plan.perGroup[group++]);
     }
     ldap_msgfree(result);
 
     int allowed = 0;
-    if (c.expected) {
-        char password[64];
-        WideCharToMultiByte(CP_ACP, 0, c.password, -1, password, sizeof password, nullptr, nullptr);
-        allowed = ldap_simple_bind_sA(ld, userDn, password) == LDAP_SUCCESS;
-    }
-    ldap_memfreeA(userDn);
+    if (c.expected)
+        allowed = Await(ld, ldap_simple_bindW(ld, userDn, const_cast<WCHAR *>(c.password)), &limit) == LDAP_SUCCESS;
+    ldap_memfreeW(userDn);
     ldap_unbind(ld);
     return allowed;
 }

@@ -13,6 +13,9 @@ constexpr SIZE_T kGroupFilterBytes = 1024;
 // What SearchEquality answers when it made no search: the client's own "no results" code.
 constexpr ULONG kNoSearchMade = LDAP_NO_RESULTS_RETURNED;
 
+// The group searches want DNs alone: "1.1" asks for no attribute at all (RFC 4511, 4.5.1.8).
+char kNoAttribute[] = "1.1";
+
 // ManageDsaIT (RFC 3296): referral objects come back as the plain entries they are, not as
 // search references. Not critical, so a server without it still answers.
 char kManageDsaItOid[] = "2.16.840.1.113730.3.4.2";
@@ -105,7 +108,8 @@ LdapResult SearchMemberships(DirectorySession &session, const char *userName)
     NarrowText baseDn = ReadSettingText(L"base_dn");
     NarrowText memberAttribute = ReadSettingText(L"filter");
     LdapResult result;
-    if (SearchEquality(session, baseDn.get(), memberAttribute.get(), userName, kMembershipFilterBytes, nullptr,
+    char *dnOnly[] = {kNoAttribute, nullptr};
+    if (SearchEquality(session, baseDn.get(), memberAttribute.get(), userName, kMembershipFilterBytes, dnOnly,
                        result) != LDAP_SUCCESS)
         return nullptr;
     return result;
@@ -125,7 +129,8 @@ UserAndPrimaryGroup FindUserAndPrimaryGroup(DirectorySession &session, const cha
     NarrowText baseDn = ReadSettingText(L"base_dn");
     LdapResult result;
     // The code is not consulted: a group found before a size limit struck is still the group.
-    SearchEquality(session, baseDn.get(), groupAttribute.get(), groupValue.get(), kGroupFilterBytes, nullptr, result);
+    char *dnOnly[] = {kNoAttribute, nullptr};
+    SearchEquality(session, baseDn.get(), groupAttribute.get(), groupValue.get(), kGroupFilterBytes, dnOnly, result);
     groupValue.reset();
     if (result)
         found.primaryGroupDn = FirstEntryDn(session.get(), result.get());

@@ -2,24 +2,31 @@
 
 #include "settings.h"
 
+#include <utility>
 #include <wchar.h>
 
 namespace {
-constexpr int kListEntries = 256;
 constexpr int kValueNameUnits = 2048;
 } // namespace
 
-bool IsListedGroup(const WCHAR *listName, const WCHAR *dn)
+bool GroupList::Holds(const WCHAR *dn)
 {
-    WCHAR valueName[kValueNameUnits];
-    for (int index = 0; index < kListEntries; ++index) {
-        wsprintfW(valueName, L"%s%d", listName, index);
+    // wcscmp, not lstrcmpW: the latter compares by locale, and equal means the same units.
+    for (int index = 0; index < read_; ++index)
+        if (wcscmp(entries_[index].get(), dn) == 0)
+            return true;
+    while (!ended_ && read_ < kListEntries) {
+        WCHAR valueName[kValueNameUnits];
+        wsprintfW(valueName, L"%s%d", name_, read_);
         WideText entry = ReadSettingWideText(valueName);
-        if (!entry)
-            return false;
-        // wcscmp, not lstrcmpW: the latter compares by locale, and equal means the same units.
-        if (wcscmp(entry.get(), dn) == 0)
+        if (!entry) {
+            ended_ = true; // a gap ends the list: nothing past it is ever read
+            break;
+        }
+        entries_[read_] = std::move(entry);
+        if (wcscmp(entries_[read_++].get(), dn) == 0)
             return true;
     }
+    ended_ = true;
     return false;
 }

@@ -1,9 +1,30 @@
 // The administrator and user group lists: adminGroup0..255 and userGroup0..255.
 #pragma once
 
+#include "text_blocks.h"
+
 #include <windows.h>
 
-// True when dn equals one of the list's entries, unit for unit: the DN as the directory sent it,
-// the entry as the registry holds it, both UTF-16, so no code page can make two names one. The
-// list ends at its first entry that reads as none; each entry is read afresh.
-bool IsListedGroup(const WCHAR *listName, const WCHAR *dn);
+constexpr int kListEntries = 256;
+
+// One list as far as the logon has read it. Entries are read from index 0, each at most once
+// per logon, and only as far as a question needs: up to its match or to the list's end (the
+// first entry that reads as none, or index 255). What was read lives as long as the object,
+// which a logon makes afresh, so a change to a list takes effect at the next logon.
+class GroupList {
+public:
+    explicit GroupList(const WCHAR *listName) : name_(listName) {}
+    GroupList(const GroupList &) = delete;
+    GroupList &operator=(const GroupList &) = delete;
+
+    // True when dn equals one of the list's entries, unit for unit: the DN as the directory sent
+    // it, the entry as the registry holds it, both UTF-16, so no code page can make two names
+    // one. The entries already read are asked first; the list is read on only past them.
+    bool Holds(const WCHAR *dn);
+
+private:
+    const WCHAR *name_;
+    WideText entries_[kListEntries];
+    int read_ = 0;      // entries_[0 .. read_-1] hold the list's first entries
+    bool ended_ = false; // the read at index read_ found none, or every index was read
+};

@@ -12,42 +12,50 @@ struct GroupFlags {
     bool admin = false;
 };
 
+// What one logon knows: its flags, and both lists as far as it has read them.
+struct LogonState {
+    GroupList adminList{L"adminGroup"};
+    GroupList userList{L"userGroup"};
+    GroupFlags flags;
+};
+
 // What the two lists say of one of the user's groups, added to the flags. Both lists are asked,
-// the administrator list first, even when the first answer already settles it: every question
-// is a scan of registry values, read afresh, and which values a logon reads (and so what a
-// change made mid-logon affects, and what the README counts as its cost) must not depend on
-// the order in which the groups come back.
+// the administrator list first, even when the first answer already settles it: which entries a
+// logon reads must not depend on the order in which the groups come back, and each list reads
+// on only as far as the question needs, so asking costs a read only where the list was never
+// read that far.
 void GrantByGroupLists(const WCHAR *groupDn, void *context)
 {
-    GroupFlags &flags = *static_cast<GroupFlags *>(context);
-    if (IsListedGroup(L"adminGroup", groupDn))
-        flags.admin = flags.allowed = true;
-    if (IsListedGroup(L"userGroup", groupDn))
-        flags.allowed = true;
+    LogonState &state = *static_cast<LogonState *>(context);
+    if (state.adminList.Holds(groupDn))
+        state.flags.admin = state.flags.allowed = true;
+    if (state.userList.Holds(groupDn))
+        state.flags.allowed = true;
 }
 
 // Everything between opening and closing the session.
 GroupFlags DecideOnOpenSession(DirectorySession &session, const WCHAR *userName, const WCHAR *password)
 {
-    GroupFlags flags;
     NarrowText narrowUser = ToNarrowText(userName);
     if (!narrowUser)
-        return flags;
+        return GroupFlags();
 
+    LogonState state;
     UserAndPrimaryGroup found = FindUserAndPrimaryGroup(session, narrowUser.get());
     if (found.primaryGroupDn) {
-        GrantByGroupLists(found.primaryGroupDn.get(), &flags);
+        GrantByGroupLists(found.primaryGroupDn.get(), &state);
         found.primaryGroupDn.reset();
     }
     // Every membership is put to the lists, also once both flags are set, for the same reason.
-    VisitMembershipDns(session, narrowUser.get(), GrantByGroupLists, &flags);
+    VisitMembershipDns(session, narrowUser.get(), GrantByGroupLists, &state);
 
+    GroupFlags flags = state.flags;
     if (flags.allowed && !VerifyUserPassword(session, found.userDn.get(), password))
         flags.allowed = false;
     // A request that ran out of time closed the session: whatever was found before decides nothing.
     if (session.TimedOut())
         flags = GroupFlags();
-    return flags; // the user DN, then the narrow user name, are released here
+    return flags; // the lists, the user DN, then the narrow user name, are released here
 }
 
 } // namespace

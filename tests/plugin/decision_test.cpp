@@ -218,6 +218,22 @@ TEST_F(DecisionTest, GroupListsAreReadFromIndexZeroUntilTheFirstGap)
     }
 }
 
+TEST_F(DecisionTest, GroupSearchesAskForDnsAloneAndListsAreReadAfreshEachLogon)
+{
+    SetList(L"adminGroup", {L"cn=other,ou=groups,dc=example,dc=org"});
+    Expect({"the administrator list without alice's group", L"alice", L"alice-pw", 0, false});
+    SetList(L"adminGroup", {kAdmins});
+    Expect({"the same list changed between two logons", L"alice", L"alice-pw", 1, true});
+
+    // The user search asks for the group attribute alone, the two group searches for no
+    // attribute ("1.1"): the decision needs their DNs only.
+    const auto searches = log.Matching(" SRCH attr=");
+    ASSERT_EQ(searches.size(), 6u);
+    for (size_t i = 0; i < searches.size(); ++i)
+        EXPECT_NE(searches[i].find(i % 3 == 0 ? " SRCH attr=gidNumber" : " SRCH attr=1.1"), std::string::npos)
+            << searches[i];
+}
+
 TEST_F(DecisionTest, EachListAnswersForItself)
 {
     SettingsKey::ConfigureExampleOrg(LdapPort());

@@ -62,6 +62,17 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
         keyOpens++
     } else if (fn == "RegQueryValueExW") {
         if (!keyOpen) fail("a registry query without the settings key open")
+        # A list entry: read at most once per logon, in order from index 0, never past a gap.
+        if (match($0, /L"(adminGroup|userGroup)[0-9]+"/)) {
+            entry = substr($0, RSTART + 2, RLENGTH - 3)
+            list = entry; sub(/[0-9]+$/, "", list)
+            index_ = substr(entry, length(list) + 1) + 0
+            if (listEnded[list]) fail(entry " read after " list "'s gap")
+            else if (index_ != listNext[list]) fail(entry " read when " list listNext[list] " was next: read again or out of order")
+            listNext[list] = index_ + 1
+            pendingEntry[tid] = list
+            listReads++
+        }
         if (keyHandle == "") keyHandle = arg[1]
         else if (arg[1] != keyHandle) fail("a query on another key than the one opened")
         keyQueries++
@@ -187,6 +198,9 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
     rv = $0; sub(/^.*retval=/, "", rv); sub(/ .*/, "", rv)
     if (fn == "RegOpenKeyExW") {
         if (rv == "00000000") { keyOpen = 1; keyHandle = "" } else keyFailedOpens++
+    } else if (fn == "RegQueryValueExW") {
+        if ((tid in pendingEntry) && rv != "00000000") listEnded[pendingEntry[tid]] = 1
+        delete pendingEntry[tid]
     } else if (fn == "ldap_search_ext_sA") {
         if (rv == "00000055") timedOut[pendingSession[tid]] = 1
     } else if (fn == "ldap_initA" || fn == "ldap_sslinitA") {
@@ -194,6 +208,8 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
             if ((rv in session) && session[rv] == "open") fail("a second open session " rv)
             session[rv] = "open"
             delete userBound[rv]; delete anonBound[rv]; delete versionSet[rv]; delete timedOut[rv]
+            # A new logon reads its lists afresh.
+            delete listNext; delete listEnded
             delete searched[rv]
             sessions++
         }
@@ -226,8 +242,8 @@ END {
     printf "DNs %d, attribute names %d, cursors freed %d, value lists %d, ldap_memfree %d\n", \
         dns, attributes, berFrees, valueLists, memfrees
     printf "global blocks %d, freed %d\n", globalAllocs, globalFrees
-    printf "settings key opened %d times (%d failed), %d queries, closed %d times\n", \
-        keyOpens, keyFailedOpens, keyQueries, keyCloses
+    printf "settings key opened %d times (%d failed), %d queries (%d of list entries), closed %d times\n", \
+        keyOpens, keyFailedOpens, keyQueries, listReads, keyCloses
     # The scenarios must really have reached every kind of release.
     if (keyOpens != keyCloses + keyFailedOpens) fail(keyOpens " opens of the settings key but " keyCloses " closes")
     if (sessions < 20 || searches < 30 || userBinds < 8 || berFrees < 8 || unwalked < 1 || valueLists < 8 ||

@@ -1,8 +1,14 @@
-// What a logon costs: Corvane's UserLogin through the real DLL, side by side with the floor, the
-// same LDAP operations made directly with wldap32 plus the registry reads that reading every
-// setting afresh requires. Runs inside Wine, in one process.
-//   logon_bench small|large ITERATIONS PORT      timings
-//   logon_bench memory PORT                      private bytes after 100 and 10,000 small logons
+// What a logon costs: Corvane's UserLogin through the real DLL, interleaved in one process with
+// the parts of a logon made directly with wldap32 and the registry:
+//   - the LDAP floor: the same requests, no registry at all;
+//   - the registry alone: the reads Corvane makes, no LDAP;
+//   - the new floor: both, each read where Corvane makes it (DN-only group searches, each list
+//     entry read once per logon), the minimum for the same decision;
+//   - the old floor: the design before that (group searches for every attribute, every list read
+//     afresh for every group compared).
+// Runs inside Wine.
+//   logon_bench small|large|big ITERATIONS PORT   timings
+//   logon_bench memory LOGONS PORT                private bytes and handles, per logon
 #include "corvane.h"
 
 #include <windows.h>
@@ -10,6 +16,8 @@
 #include <winber.h>
 
 #include <algorithm>
+#include <functional>
+#include <numeric>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string>
@@ -26,11 +34,11 @@ void SetText(HKEY key, const std::wstring &name, const std::wstring &text)
                    static_cast<DWORD>((text.size() + 1) * sizeof(WCHAR)));
 }
 
-std::wstring GroupDn(int number)
+std::wstring GroupDn(const wchar_t *format, int number)
 {
-    WCHAR dn[128];
-    wsprintfW(dn, L"cn=group%04d,%s", number, kGroups);
-    return dn;
+    WCHAR cn[64];
+    wsprintfW(cn, format, number);
+    return std::wstring(L"cn=") + cn + L"," + kGroups;
 }
 
 struct Case {
@@ -38,28 +46,47 @@ struct Case {
     const WCHAR *user;
     const WCHAR *password;
     std::vector<std::wstring> adminList, userList;
+    std::vector<std::wstring> asked; // the group DNs a logon compares: the primary group, then each membership
     int expected;
 };
 
-Case MakeCase(bool large)
+// The generated directory (generate-directory.sh): bench-small in groups 1-3 (primary 500),
+// bench-large in groups 1-200, bench-big in 300 groups of 3,000 members each.
+Case MakeCase(const std::string &which)
 {
     Case c;
-    if (!large) {
-        // Three memberships (groups 1-3) and the primary group 500; the user list's last entry
-        // is the third membership, so the logon is allowed and the password checked.
-        c = {"small: 3 groups, lists of 5", L"bench-small", L"bench-small-pw", {}, {}, 1};
+    if (which == "small") {
+        // The user list's last entry is the third membership: allowed, the password checked.
+        c = {"small: 3 groups, lists of 5", L"bench-small", L"bench-small-pw", {}, {}, {}, 1};
         for (int g = 901; g <= 905; ++g)
-            c.adminList.push_back(GroupDn(g));
+            c.adminList.push_back(GroupDn(L"group%04d", g));
         for (int g = 906; g <= 909; ++g)
-            c.userList.push_back(GroupDn(g));
-        c.userList.push_back(GroupDn(3));
-    } else {
+            c.userList.push_back(GroupDn(L"group%04d", g));
+        c.userList.push_back(GroupDn(L"group%04d", 3));
+        c.asked.push_back(GroupDn(L"group%04d", 500));
+        for (int g = 1; g <= 3; ++g)
+            c.asked.push_back(GroupDn(L"group%04d", g));
+    } else if (which == "large") {
         // 200 memberships and the primary group, no match: every list read to its end.
-        c = {"large: 200 groups, lists of 256", L"bench-large", L"bench-large-pw", {}, {}, 0};
+        c = {"large: 200 groups, lists of 256", L"bench-large", L"bench-large-pw", {}, {}, {}, 0};
         for (int i = 0; i < 256; ++i) {
             c.adminList.push_back(L"cn=admins-" + std::to_wstring(i) + L"," + kGroups);
             c.userList.push_back(L"cn=users-" + std::to_wstring(i) + L"," + kGroups);
         }
+        c.asked.push_back(GroupDn(L"group%04d", 500));
+        for (int g = 1; g <= 200; ++g)
+            c.asked.push_back(GroupDn(L"group%04d", g));
+    } else {
+        // 300 groups of 3,000 members each; the last of them is the user list's last entry.
+        c = {"big groups: 300 groups of 3,000 members, lists of 5", L"bench-big", L"bench-big-pw", {}, {}, {}, 1};
+        for (int g = 901; g <= 905; ++g)
+            c.adminList.push_back(GroupDn(L"group%04d", g));
+        for (int g = 906; g <= 909; ++g)
+            c.userList.push_back(GroupDn(L"group%04d", g));
+        c.userList.push_back(GroupDn(L"big%03d", 300));
+        c.asked.push_back(GroupDn(L"group%04d", 500));
+        for (int g = 1; g <= 300; ++g)
+            c.asked.push_back(GroupDn(L"big%03d", g));
     }
     return c;
 }
@@ -83,39 +110,28 @@ void WriteSettings(const Case &c, int port)
     RegCloseKey(key);
 }
 
-// --- the floor ---------------------------------------------------------------------------------
+// --- the registry reads ------------------------------------------------------------------------
 
-// One required registry read: open the key, read one value, close the key.
-void ReadOnce(const WCHAR *name)
+// One read as Corvane makes it: open the key, read one value, close the key.
+void ReadOnce(const std::wstring &name)
 {
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
         return;
     BYTE data[2048];
     DWORD bytes = sizeof data;
-    RegQueryValueExW(key, name, nullptr, nullptr, data, &bytes);
+    RegQueryValueExW(key, name.c_str(), nullptr, nullptr, data, &bytes);
     RegCloseKey(key);
 }
 
-// Every value the read-afresh rule makes a logon read: the session's and the lookups' settings,
-// and for each group DN asked about (the primary group, then each membership) both lists up to a
-// match or their end.
-struct ReadPlan {
-    std::vector<std::vector<std::wstring>> perGroup;
-    size_t Count() const
-    {
-        size_t n = 10; // server, port, tls, timeout, groupAttribute, user_attribute, user_container,
-                       // base_dn twice, filter
-        for (const auto &reads : perGroup)
-            n += reads.size();
-        return n;
-    }
-};
+// The list reads of a logon, by the group DN whose comparison makes them.
+using ReadPlan = std::vector<std::vector<std::wstring>>;
 
-ReadPlan PlanReads(const Case &c, const std::vector<std::wstring> &groupsAsked)
+// The lists read from index 0 up to a match or their end, for every group compared.
+ReadPlan AfreshPlan(const Case &c)
 {
     ReadPlan plan;
-    for (const std::wstring &dn : groupsAsked) {
+    for (const std::wstring &dn : c.asked) {
         std::vector<std::wstring> reads;
         for (const auto *list : {&c.adminList, &c.userList}) {
             const std::wstring prefix = list == &c.adminList ? L"adminGroup" : L"userGroup";
@@ -128,20 +144,50 @@ ReadPlan PlanReads(const Case &c, const std::vector<std::wstring> &groupsAsked)
             if (i == list->size() && i < 256)
                 reads.push_back(prefix + std::to_wstring(i)); // the read that finds the end
         }
-        plan.perGroup.push_back(reads);
+        plan.push_back(reads);
     }
     return plan;
 }
 
-void ReadAll(const std::vector<std::wstring> &names)
+// Each entry read once per logon: a comparison reads on only past what earlier ones read.
+ReadPlan OncePlan(const Case &c)
 {
-    for (const std::wstring &name : names)
-        ReadOnce(name.c_str());
+    ReadPlan plan;
+    size_t next[2] = {0, 0};
+    bool ended[2] = {false, false};
+    for (const std::wstring &dn : c.asked) {
+        std::vector<std::wstring> reads;
+        for (int l = 0; l < 2; ++l) {
+            const auto &list = l == 0 ? c.adminList : c.userList;
+            const std::wstring prefix = l == 0 ? L"adminGroup" : L"userGroup";
+            if (std::find(list.begin(), list.begin() + next[l], dn) != list.begin() + next[l])
+                continue;
+            while (!ended[l] && next[l] < 256) {
+                reads.push_back(prefix + std::to_wstring(next[l]));
+                if (next[l] == list.size()) {
+                    ended[l] = true;
+                    break;
+                }
+                if (list[next[l]++] == dn)
+                    break;
+            }
+        }
+        plan.push_back(reads);
+    }
+    return plan;
 }
 
-// The LDAP operations of the logon, made directly, with each registry read where the plug-in
-// makes it: a Wine process pays more per round trip while an LDAP connection is open.
-// A request's answer within the limit, as the plug-in waits for its binds.
+size_t CountReads(const ReadPlan &plan)
+{
+    size_t n = 10; // server, port, tls, timeout, groupAttribute, user_attribute, user_container,
+                   // base_dn twice, filter
+    for (const auto &reads : plan)
+        n += reads.size();
+    return n;
+}
+
+// --- the directory requests, made directly ----------------------------------------------------
+
 ULONG Await(LDAP *ld, ULONG id, l_timeval *limit)
 {
     LDAPMessage *answer = nullptr;
@@ -152,20 +198,33 @@ ULONG Await(LDAP *ld, ULONG id, l_timeval *limit)
     return code;
 }
 
-// The searches as the plug-in makes them: referral objects as entries, within the limit.
-ULONG Search(LDAP *ld, char *base, char *filter, char **attrs, l_timeval *limit, LDAPMessage **result)
+ULONG Search(LDAP *ld, const wchar_t *base, const std::string &filter, const char *attribute, l_timeval *limit,
+             LDAPMessage **result)
 {
+    char narrowBase[128];
+    WideCharToMultiByte(CP_ACP, 0, base, -1, narrowBase, sizeof narrowBase, nullptr, nullptr);
     LDAPControlA manageDsaIt = {const_cast<char *>("2.16.840.1.113730.3.4.2"), {0, nullptr}, FALSE};
     LDAPControlA *controls[] = {&manageDsaIt, nullptr};
-    const ULONG code =
-        ldap_search_ext_sA(ld, base, LDAP_SCOPE_SUBTREE, filter, attrs, 0, controls, nullptr, limit, 0, result);
+    char *attrs[] = {const_cast<char *>(attribute), nullptr};
+    *result = nullptr;
+    const ULONG code = ldap_search_ext_sA(ld, narrowBase, LDAP_SCOPE_SUBTREE, const_cast<char *>(filter.c_str()),
+                                          attribute ? attrs : nullptr, 0, controls, nullptr, limit, 0, result);
     ldap_count_references(ld, *result);
     return code;
 }
 
-int FloorLogon(const Case &c, int port, const ReadPlan &plan)
+// Where the directory calls of a logon pause for the registry: before the session, before the
+// user search, before the group search, at each group compared, before the membership search.
+struct ReadHooks {
+    std::function<void()> session, userSearch, groupSearch, membershipSearch;
+    std::function<void(size_t)> group;
+};
+
+// The logon's LDAP requests: anonymous bind, user search, group search, membership search, the
+// user's bind when a group is listed. `dnOnly` asks the group searches for "1.1".
+int DirectoryLogon(const Case &c, int port, bool dnOnly, const ReadHooks &hooks)
 {
-    ReadAll({L"server", L"port", L"tls", L"timeout"});
+    hooks.session();
     ULONG version = LDAP_VERSION3;
     ldap_set_option(nullptr, LDAP_OPT_PROTOCOL_VERSION, &version);
     LDAP *ld = ldap_initA(const_cast<char *>("127.0.0.1"), port);
@@ -175,40 +234,34 @@ int FloorLogon(const Case &c, int port, const ReadPlan &plan)
         return -1;
     char user[64];
     WideCharToMultiByte(CP_ACP, 0, c.user, -1, user, sizeof user, nullptr, nullptr);
-    char filter[128];
-    char *attrs[] = {const_cast<char *>("gidNumber"), nullptr};
+    const char *groupAttributes = dnOnly ? "1.1" : nullptr;
+
+    hooks.userSearch();
     LDAPMessage *result = nullptr;
-    ReadAll({L"groupAttribute", L"user_attribute", L"user_container"});
-    wsprintfA(filter, "(uid=%s)", user);
-    Search(ld, const_cast<char *>("ou=people,dc=example,dc=org"), filter, attrs, &limit, &result);
+    Search(ld, L"ou=people,dc=example,dc=org", std::string("(uid=") + user + ")", "gidNumber", &limit, &result);
     LDAPMessage *entry = ldap_first_entry(ld, result);
     WCHAR *userDn = ldap_get_dnW(ld, entry);
     BerElement *cursor = nullptr;
     char *attribute = ldap_first_attributeA(ld, entry, &cursor);
     berval **values = ldap_get_values_lenA(ld, entry, attribute);
-    wsprintfA(filter, "(gidNumber=%.*s)", static_cast<int>(values[0]->bv_len), values[0]->bv_val);
+    const std::string gid(values[0]->bv_val, values[0]->bv_len);
     ldap_value_free_len(values);
     ldap_memfreeA(attribute);
     ber_free(cursor, 0);
     ldap_msgfree(result);
 
-    char *groups = const_cast<char *>("ou=groups,dc=example,dc=org");
-    ReadAll({L"base_dn"});
-    result = nullptr;
-    Search(ld, groups, filter, nullptr, &limit, &result);
+    hooks.groupSearch();
+    Search(ld, kGroups, "(gidNumber=" + gid + ")", groupAttributes, &limit, &result);
     ldap_memfreeW(ldap_get_dnW(ld, ldap_first_entry(ld, result)));
     ldap_msgfree(result);
-    ReadAll(plan.perGroup[0]);
+    hooks.group(0);
 
-    ReadAll({L"base_dn", L"filter"});
-    wsprintfA(filter, "(memberUid=%s)", user);
-    result = nullptr;
-    Search(ld, groups, filter, nullptr, &limit, &result);
+    hooks.membershipSearch();
+    Search(ld, kGroups, std::string("(memberUid=") + user + ")", groupAttributes, &limit, &result);
     size_t group = 1;
     for (LDAPMessage *e = ldap_first_entry(ld, result); e; e = ldap_next_entry(ld, e)) {
         ldap_memfreeW(ldap_get_dnW(ld, e));
-        if (group < plan.perGroup.size())
-            ReadAll(plan.perGroup[group++]);
+        hooks.group(group++);
     }
     ldap_msgfree(result);
 
@@ -218,6 +271,46 @@ int FloorLogon(const Case &c, int port, const ReadPlan &plan)
     ldap_memfreeW(userDn);
     ldap_unbind(ld);
     return allowed;
+}
+
+ReadHooks NoReads()
+{
+    return {[] {}, [] {}, [] {}, [] {}, [](size_t) {}};
+}
+
+// The reads of `plan`, each where Corvane makes it.
+ReadHooks ReadsOf(const ReadPlan &plan)
+{
+    return {[] {
+                for (const wchar_t *name : {L"server", L"port", L"tls", L"timeout"})
+                    ReadOnce(name);
+            },
+            [] {
+                for (const wchar_t *name : {L"groupAttribute", L"user_attribute", L"user_container"})
+                    ReadOnce(name);
+            },
+            [] { ReadOnce(L"base_dn"); },
+            [] {
+                ReadOnce(L"base_dn");
+                ReadOnce(L"filter");
+            },
+            [&plan](size_t group) {
+                if (group < plan.size())
+                    for (const std::wstring &name : plan[group])
+                        ReadOnce(name);
+            }};
+}
+
+void RegistryAlone(const ReadPlan &plan)
+{
+    const ReadHooks reads = ReadsOf(plan);
+    reads.session();
+    reads.userSearch();
+    reads.groupSearch();
+    reads.group(0);
+    reads.membershipSearch();
+    for (size_t g = 1; g < plan.size(); ++g)
+        reads.group(g);
 }
 
 // --- measuring ---------------------------------------------------------------------------------
@@ -235,14 +328,15 @@ double Now()
 }
 
 struct Spread {
-    double median, low, high; // the median and the 10th and 90th percentiles
+    double median, mean, low, high; // low and high: the 10th and 90th percentiles
 };
 
 Spread Summarise(std::vector<double> samples)
 {
     std::sort(samples.begin(), samples.end());
     auto at = [&](double q) { return samples[static_cast<size_t>(q * (samples.size() - 1) + 0.5)]; };
-    return {at(0.5), at(0.1), at(0.9)};
+    const double mean = std::accumulate(samples.begin(), samples.end(), 0.0) / static_cast<double>(samples.size());
+    return {at(0.5), mean, at(0.1), at(0.9)};
 }
 
 int CorvaneLogon(UserLoginFn userLogin, const Case &c)
@@ -251,46 +345,61 @@ int CorvaneLogon(UserLoginFn userLogin, const Case &c)
     return userLogin(c.user, c.password, &info);
 }
 
-int Timings(UserLoginFn userLogin, bool large, int iterations, int port)
+int Timings(UserLoginFn userLogin, const std::string &which, int iterations, int port)
 {
-    const Case c = MakeCase(large);
+    const Case c = MakeCase(which);
     WriteSettings(c, port);
-    std::vector<std::wstring> asked;
-    asked.push_back(GroupDn(500));
-    for (int g = 1; g <= (large ? 200 : 3); ++g)
-        asked.push_back(GroupDn(g));
-    const ReadPlan plan = PlanReads(c, asked);
+    const ReadPlan afresh = AfreshPlan(c), once = OncePlan(c);
+    const ReadHooks onceReads = ReadsOf(once), afreshReads = ReadsOf(afresh);
 
-    // Warm-up, and a check that both sides decide as expected.
-    if (CorvaneLogon(userLogin, c) != c.expected || FloorLogon(c, port, plan) != c.expected) {
-        fprintf(stderr, "logon_bench: the %s logon did not decide %d\n", c.name, c.expected);
-        return 1;
-    }
-    std::vector<double> corvane, floor, ratios;
+    struct Part {
+        const char *name;
+        std::function<int()> run;
+        std::vector<double> ms;
+    };
+    std::vector<Part> parts = {
+        {"Corvane UserLogin", [&] { return CorvaneLogon(userLogin, c); }, {}},
+        {"LDAP floor (no registry)", [&] { return DirectoryLogon(c, port, true, NoReads()); }, {}},
+        {"registry reads alone", [&] { RegistryAlone(once); return c.expected; }, {}},
+        {"new floor (LDAP + reads once)", [&] { return DirectoryLogon(c, port, true, onceReads); }, {}},
+        {"old floor (all attributes, afresh)", [&] { return DirectoryLogon(c, port, false, afreshReads); }, {}},
+    };
+    for (Part &p : parts) // warm-up, and a check that every part decides as expected
+        if (p.run() != c.expected) {
+            fprintf(stderr, "logon_bench: %s did not decide %d for %s\n", p.name, c.expected, c.name);
+            return 1;
+        }
     for (int i = 0; i < iterations; ++i) {
-        // Alternated, so that drift in the machine's speed touches both alike.
-        double t0 = Now();
-        CorvaneLogon(userLogin, c);
-        double t1 = Now();
-        FloorLogon(c, port, plan);
-        double t2 = Now();
-        corvane.push_back((t1 - t0) * 1000);
-        floor.push_back((t2 - t1) * 1000);
-        ratios.push_back((t1 - t0) / (t2 - t1));
+        // Interleaved in a rotating order, so that drift in the machine's speed and the order
+        // itself touch every part alike.
+        for (size_t k = 0; k < parts.size(); ++k) {
+            Part &p = parts[(k + static_cast<size_t>(i)) % parts.size()];
+            const double t0 = Now();
+            p.run();
+            p.ms.push_back((Now() - t0) * 1000);
+        }
     }
-    const Spread sc = Summarise(corvane), sf = Summarise(floor), sr = Summarise(ratios);
-    printf("%s\n", c.name);
-    printf("  requests per logon: %s, %u registry reads\n",
-           c.expected ? "6 LDAP (anonymous bind, 3 searches, user bind, unbind)"
-                      : "5 LDAP (anonymous bind, 3 searches, unbind; no group listed, so no user bind)",
-           static_cast<unsigned>(plan.Count()));
-    printf("  Corvane UserLogin   median %9.3f ms   (p10 %9.3f, p90 %9.3f)   %d logons\n", sc.median, sc.low,
-           sc.high, iterations);
-    printf("  floor (LDAP + reads) median %8.3f ms   (p10 %9.3f, p90 %9.3f)\n", sf.median, sf.low, sf.high);
-    printf("  ratio Corvane/floor  %.3f (median of medians), %.3f (median of pairs; p10 %.3f, p90 %.3f)\n",
-           sc.median / sf.median, sr.median, sr.low, sr.high);
+    printf("%s: %d logons of each part\n", c.name, iterations);
+    printf("  registry reads per logon: %u now (each list entry once), %u in the old design\n",
+           static_cast<unsigned>(CountReads(once)), static_cast<unsigned>(CountReads(afresh)));
+    for (const Part &p : parts) {
+        const Spread s = Summarise(p.ms);
+        printf("  %-36s median %9.3f ms  mean %9.3f  (p10 %9.3f, p90 %9.3f)\n", p.name, s.median, s.mean, s.low,
+               s.high);
+    }
+    for (size_t floor : {size_t(3), size_t(4)}) {
+        std::vector<double> ratios;
+        for (int i = 0; i < iterations; ++i)
+            ratios.push_back(parts[0].ms[i] / parts[floor].ms[i]);
+        const Spread r = Summarise(ratios);
+        printf("  Corvane / %-26s pairs: median %.3f  mean %.3f  (p10 %.3f, p90 %.3f)%s\n", parts[floor].name,
+               r.median, r.mean, r.low, r.high,
+               r.median < 1 && r.low < 1 && r.high > 1 ? "  [below 1 within the spread: noise]" : "");
+    }
     return 0;
 }
+
+// --- memory and handles ------------------------------------------------------------------------
 
 // Committed private memory, summed over the address space: Wine's GetProcessMemoryInfo leaves
 // PrivateUsage at 0.
@@ -308,25 +417,64 @@ SIZE_T PrivateBytes()
     return total;
 }
 
-int Memory(UserLoginFn userLogin, int port)
+// The process's open handles, from the system's handle table: Wine 8's GetProcessHandleCount
+// answers 0.
+long HandleCount()
 {
-    const Case c = MakeCase(false);
+    struct HandleEntry {
+        USHORT process, creatorBackTrace;
+        UCHAR type, attributes;
+        USHORT value;
+        void *object;
+        ULONG access;
+    };
+    using QueryFn = LONG(WINAPI *)(ULONG, void *, ULONG, ULONG *);
+    static const auto query = reinterpret_cast<QueryFn>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    const ULONG kSystemHandleInformation = 16;
+    const LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+    std::vector<BYTE> buffer(1 << 20);
+    ULONG needed = 0;
+    LONG status;
+    while ((status = query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed)) ==
+               kInfoLengthMismatch &&
+           buffer.size() < (256u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (status != 0)
+        return -1;
+    const ULONG entries = *reinterpret_cast<ULONG *>(buffer.data());
+    const auto *entry = reinterpret_cast<const HandleEntry *>(buffer.data() + sizeof(ULONG_PTR));
+    const USHORT self = static_cast<USHORT>(GetCurrentProcessId());
+    long count = 0;
+    for (ULONG i = 0; i < entries; ++i)
+        count += entry[i].process == self;
+    return count;
+}
+
+int Memory(UserLoginFn userLogin, int logons, int port)
+{
+    const Case c = MakeCase("small");
     WriteSettings(c, port);
-    SIZE_T after100 = 0;
-    for (int i = 1; i <= 10000; ++i) {
+    const int warmUp = 1000;
+    SIZE_T bytesBefore = 0;
+    long handlesBefore = 0;
+    for (int i = 1; i <= warmUp + logons; ++i) {
         if (CorvaneLogon(userLogin, c) != c.expected) {
             fprintf(stderr, "logon_bench: logon %d did not decide %d\n", i, c.expected);
             return 1;
         }
-        if (i == 100)
-            after100 = PrivateBytes();
+        if (i == warmUp) {
+            bytesBefore = PrivateBytes();
+            handlesBefore = HandleCount();
+        }
     }
-    const SIZE_T after10000 = PrivateBytes();
-    const double grown = (static_cast<double>(after10000) - static_cast<double>(after100)) / 1024;
-    printf("memory: private bytes %lu KiB after 100 small logons, %lu KiB after 10,000: %+.0f KiB\n",
-           static_cast<unsigned long>(after100 / 1024), static_cast<unsigned long>(after10000 / 1024), grown);
-    const bool ok = grown <= 512;
-    printf("memory: %s (at most 512 KiB of growth)\n", ok ? "no growth per logon" : "GROWS");
+    const double bytesPerLogon = (static_cast<double>(PrivateBytes()) - static_cast<double>(bytesBefore)) / logons;
+    const long handlesGrown = HandleCount() - handlesBefore;
+    printf("memory: %d logons after %d: private bytes %+.1f per logon, handles %+ld in all (%ld open)\n", logons,
+           warmUp, bytesPerLogon, handlesGrown, handlesBefore);
+    // A leak of 32 bytes or of one handle per logon must fail.
+    const bool ok = handlesBefore > 0 && bytesPerLogon < 16 && handlesGrown < logons / 10 + 1;
+    printf("memory: %s (under 16 bytes and 0.1 handles per logon)\n", ok ? "flat" : "GROWS");
     return ok ? 0 : 1;
 }
 
@@ -334,8 +482,8 @@ int Memory(UserLoginFn userLogin, int port)
 
 int main(int argc, char **argv)
 {
-    if (argc < 3) {
-        fputs("usage: logon_bench small|large ITERATIONS PORT\n       logon_bench memory PORT\n", stderr);
+    if (argc < 4) {
+        fputs("usage: logon_bench small|large|big ITERATIONS PORT\n       logon_bench memory LOGONS PORT\n", stderr);
         return 2;
     }
     HMODULE plugin = LoadLibraryW(L"Corvane.dll");
@@ -346,8 +494,8 @@ int main(int argc, char **argv)
         return 2;
     }
     const std::string mode = argv[1];
-    const int status = mode == "memory" ? Memory(userLogin, atoi(argv[2]))
-                                        : Timings(userLogin, mode == "large", atoi(argv[2]), atoi(argc > 3 ? argv[3] : "0"));
+    const int status = mode == "memory" ? Memory(userLogin, atoi(argv[2]), atoi(argv[3]))
+                                        : Timings(userLogin, mode, atoi(argv[2]), atoi(argv[3]));
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, kKey);
     FreeLibrary(plugin);
     return status;

@@ -1,10 +1,13 @@
 #!/bin/sh
-# The logon benchmark: its own slapd with a generated directory (5,000 users, 1,000 groups), its
-# own Wine prefix and wineserver, then logon_bench.exe for the small and the large case and the
-# memory check.
+# The logon benchmark: its own slapd with a generated directory (5,000 users, 1,000 small groups,
+# 300 groups of 3,000 members), its own Wine prefix and wineserver, then logon_bench.exe for the
+# small, the large and the big-groups case, the native floor (native_floor, built here with gcc
+# and libldap) and the memory and handle check.
 #   run-bench.sh BUILD_DIR [pinned|unpinned]
-# pinned (the default) puts the wineserver and the benchmark on CPU 0 and slapd on CPU 1: Wine's
-# costs are round trips to the wineserver, which vary several-fold with CPU placement.
+# pinned (the default) puts the wineserver, the benchmark and slapd each on a CPU of its own:
+# when the benchmark shares a CPU with the wineserver, a request that waits for a reply stalls
+# for milliseconds in a share of the cases (the wineserver polls until a scheduler tick), and
+# the medians swing from run to run. With two CPUs the wineserver and the benchmark share one.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -13,15 +16,24 @@ mode=${2:-pinned}
 port=${CORVANE_BENCH_PORT:-$(bash "$root/scripts/free-ports.sh" 1)}
 small_iterations=${CORVANE_BENCH_SMALL:-200}
 large_iterations=${CORVANE_BENCH_LARGE:-7}
+big_iterations=${CORVANE_BENCH_BIG:-20}
+memory_logons=${CORVANE_BENCH_MEMORY:-5000}
 work=$build/bench-run
 prefix=$build/bench-prefix
 export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all
 
 cpus=$(nproc)
-wine_cpu="" ldap_cpu=""
+server_cpu="" bench_cpu="" ldap_cpu="" placement="unpinned: wherever the scheduler puts them"
 if [ "$mode" = pinned ]; then
-    wine_cpu="taskset -c 0"
-    [ "$cpus" -gt 1 ] && ldap_cpu="taskset -c 1"
+    if [ "$cpus" -ge 3 ]; then
+        server_cpu="taskset -c 0" bench_cpu="taskset -c 1" ldap_cpu="taskset -c 2"
+        placement="pinned: wineserver on CPU 0, benchmark on CPU 1, slapd on CPU 2"
+    elif [ "$cpus" -eq 2 ]; then
+        server_cpu="taskset -c 0" bench_cpu="taskset -c 0" ldap_cpu="taskset -c 1"
+        placement="pinned on 2 CPUs: wineserver and benchmark share CPU 0 (expect a bimodal spread), slapd on CPU 1"
+    else
+        placement="one CPU: everything shares it"
+    fi
 fi
 
 cleanup() {
@@ -31,18 +43,21 @@ cleanup() {
 trap cleanup EXIT INT TERM
 
 mkdir -p "$work"
-echo "== generated directory: 5,000 users, 1,000 groups (bench/generate-directory.sh)"
+echo "== generated directory (bench/generate-directory.sh)"
 "$here/generate-directory.sh" >"$work/directory.ldif"
 $ldap_cpu "$root/scripts/slapd-start.sh" "$work/slapd" "$port" "" "$work/directory.ldif"
 echo "== Wine prefix $prefix"
 "$root/scripts/wine-prefix.sh" "$prefix"
-$wine_cpu "$root/scripts/wineserver-start.sh" "$prefix" "$work/wineserver.pid"
+$server_cpu "$root/scripts/wineserver-start.sh" "$prefix" "$work/wineserver.pid"
+gcc -O2 -o "$work/native_floor" "$here/native_floor.c" -lldap -llber
 
 echo
-echo "machine: $cpus CPUs; mode: $mode$( [ "$mode" = pinned ] && echo " (wineserver and benchmark on CPU 0${ldap_cpu:+, slapd on CPU 1})")"
+echo "machine: $cpus CPUs; $placement"
+for case in small large big; do
+    eval "iterations=\$${case}_iterations"
+    echo
+    $bench_cpu wine "$build/bin/logon_bench.exe" "$case" "$iterations" "$port"
+    $bench_cpu "$work/native_floor" "$case" "$iterations" "$port"
+done
 echo
-$wine_cpu wine "$build/bin/logon_bench.exe" small "$small_iterations" "$port"
-echo
-$wine_cpu wine "$build/bin/logon_bench.exe" large "$large_iterations" "$port"
-echo
-$wine_cpu wine "$build/bin/logon_bench.exe" memory "$port"
+$bench_cpu wine "$build/bin/logon_bench.exe" memory "$memory_logons" "$port"

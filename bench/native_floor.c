@@ -1,0 +1,102 @@
+/* The LDAP floor made natively with OpenLDAP's libldap, outside Wine: the same requests as a
+ * Corvane logon (anonymous bind, user search, group search and membership search asking for
+ * DNs alone, with ManageDsaIT, and the user's bind), so that the cost of Wine shows.
+ *   native_floor small|large|big ITERATIONS PORT */
+#include <ldap.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+static double now_ms(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+static int compare(const void *a, const void *b)
+{
+    const double x = *(const double *)a, y = *(const double *)b;
+    return (x > y) - (x < y);
+}
+
+static int search(LDAP *ld, const char *base, const char *filter, char **attrs, LDAPMessage **result)
+{
+    LDAPControl manage = {"2.16.840.1.113730.3.4.2", {0, NULL}, 0};
+    LDAPControl *controls[] = {&manage, NULL};
+    struct timeval limit = {15, 0};
+    return ldap_search_ext_s(ld, base, LDAP_SCOPE_SUBTREE, filter, attrs, 0, controls, NULL, &limit, 0, result);
+}
+
+static int logon(const char *url, const char *user, const char *password, int listed)
+{
+    LDAP *ld = NULL;
+    int version = LDAP_VERSION3, allowed = 0;
+    char filter[256], *gid_attrs[] = {"gidNumber", NULL}, *dn_only[] = {"1.1", NULL};
+    struct berval anonymous = {0, NULL}, secret;
+    LDAPMessage *result = NULL, *entry;
+    struct berval **values;
+    char *user_dn;
+
+    if (ldap_initialize(&ld, url) != LDAP_SUCCESS)
+        return -1;
+    ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
+    if (ldap_sasl_bind_s(ld, NULL, LDAP_SASL_SIMPLE, &anonymous, NULL, NULL, NULL) != LDAP_SUCCESS)
+        return -1;
+    snprintf(filter, sizeof filter, "(uid=%s)", user);
+    search(ld, "ou=people,dc=example,dc=org", filter, gid_attrs, &result);
+    entry = ldap_first_entry(ld, result);
+    user_dn = ldap_get_dn(ld, entry);
+    values = ldap_get_values_len(ld, entry, "gidNumber");
+    snprintf(filter, sizeof filter, "(gidNumber=%.*s)", (int)values[0]->bv_len, values[0]->bv_val);
+    ldap_value_free_len(values);
+    ldap_msgfree(result);
+    search(ld, "ou=groups,dc=example,dc=org", filter, dn_only, &result);
+    ldap_memfree(ldap_get_dn(ld, ldap_first_entry(ld, result)));
+    ldap_msgfree(result);
+    snprintf(filter, sizeof filter, "(memberUid=%s)", user);
+    search(ld, "ou=groups,dc=example,dc=org", filter, dn_only, &result);
+    for (entry = ldap_first_entry(ld, result); entry; entry = ldap_next_entry(ld, entry))
+        ldap_memfree(ldap_get_dn(ld, entry));
+    ldap_msgfree(result);
+    if (listed) {
+        secret.bv_val = (char *)password;
+        secret.bv_len = strlen(password);
+        allowed = ldap_sasl_bind_s(ld, user_dn, LDAP_SASL_SIMPLE, &secret, NULL, NULL, NULL) == LDAP_SUCCESS;
+    }
+    ldap_memfree(user_dn);
+    ldap_unbind_ext_s(ld, NULL, NULL);
+    return allowed;
+}
+
+int main(int argc, char **argv)
+{
+    char url[64], user[32], password[40];
+    int iterations, i, listed;
+    double *ms;
+    if (argc < 4) {
+        fputs("usage: native_floor small|large|big ITERATIONS PORT\n", stderr);
+        return 2;
+    }
+    iterations = atoi(argv[2]);
+    snprintf(url, sizeof url, "ldap://127.0.0.1:%s/", argv[3]);
+    snprintf(user, sizeof user, "bench-%s", argv[1]);
+    snprintf(password, sizeof password, "bench-%s-pw", argv[1]);
+    listed = strcmp(argv[1], "large") != 0; /* as the Wine cases: the large user is in no list */
+    ms = calloc((size_t)iterations, sizeof *ms);
+    if (!ms || logon(url, user, password, listed) != listed) {
+        fprintf(stderr, "native_floor: the %s logon did not decide %d\n", argv[1], listed);
+        return 1;
+    }
+    for (i = 0; i < iterations; ++i) {
+        const double t0 = now_ms();
+        logon(url, user, password, listed);
+        ms[i] = now_ms() - t0;
+    }
+    qsort(ms, (size_t)iterations, sizeof *ms, compare);
+    printf("  %-36s median %9.3f ms  (p10 %9.3f, p90 %9.3f)  %d logons, outside Wine\n", "native LDAP floor (libldap)",
+           ms[iterations / 2], ms[(iterations - 1) / 10], ms[(iterations - 1) * 9 / 10], iterations);
+    free(ms);
+    return 0;
+}

@@ -451,30 +451,49 @@ long HandleCount()
     return count;
 }
 
-int Memory(UserLoginFn userLogin, int logons, int port)
+struct Growth {
+    double bytesPerLogon;
+    long handles, handlesBefore;
+};
+
+// What `logon` leaves behind: committed private bytes and open handles, measured after a warm-up
+// of 1,000 logons and after `logons` more.
+Growth MeasureGrowth(const std::function<int()> &logon, int expected, int logons)
 {
-    const Case c = MakeCase("small");
-    WriteSettings(c, port);
     const int warmUp = 1000;
     SIZE_T bytesBefore = 0;
     long handlesBefore = 0;
     for (int i = 1; i <= warmUp + logons; ++i) {
-        if (CorvaneLogon(userLogin, c) != c.expected) {
-            fprintf(stderr, "logon_bench: logon %d did not decide %d\n", i, c.expected);
-            return 1;
+        if (logon() != expected) {
+            fprintf(stderr, "logon_bench: logon %d did not decide %d\n", i, expected);
+            return {1e9, 1 << 30, 0};
         }
         if (i == warmUp) {
             bytesBefore = PrivateBytes();
             handlesBefore = HandleCount();
         }
     }
-    const double bytesPerLogon = (static_cast<double>(PrivateBytes()) - static_cast<double>(bytesBefore)) / logons;
-    const long handlesGrown = HandleCount() - handlesBefore;
-    printf("memory: %d logons after %d: private bytes %+.1f per logon, handles %+ld in all (%ld open)\n", logons,
-           warmUp, bytesPerLogon, handlesGrown, handlesBefore);
-    // A leak of 32 bytes or of one handle per logon must fail.
-    const bool ok = handlesBefore > 0 && bytesPerLogon < 16 && handlesGrown < logons / 10 + 1;
-    printf("memory: %s (under 16 bytes and 0.1 handles per logon)\n", ok ? "flat" : "GROWS");
+    return {(static_cast<double>(PrivateBytes()) - static_cast<double>(bytesBefore)) / logons,
+            HandleCount() - handlesBefore, handlesBefore};
+}
+
+int Memory(UserLoginFn userLogin, int logons, int port)
+{
+    const Case c = MakeCase("small");
+    WriteSettings(c, port);
+    const ReadPlan once = OncePlan(c);
+    const ReadHooks onceReads = ReadsOf(once);
+    // The floor makes the same client calls: what it leaves behind is the client library's.
+    const Growth floor = MeasureGrowth([&] { return DirectoryLogon(c, port, true, onceReads); }, c.expected, logons);
+    const Growth corvane = MeasureGrowth([&] { return CorvaneLogon(userLogin, c); }, c.expected, logons);
+    for (const auto &g : {std::make_pair("new floor", floor), std::make_pair("Corvane", corvane)})
+        printf("memory: %-9s %d logons after 1,000: private bytes %+.1f per logon, handles %+ld (%ld open)\n",
+               g.first, logons, g.second.bytesPerLogon, g.second.handles, g.second.handlesBefore);
+    // A leak of 32 bytes or of one handle per logon of Corvane's own must fail.
+    const bool ok = corvane.handlesBefore > 0 && corvane.bytesPerLogon - floor.bytesPerLogon < 16 &&
+                    corvane.handles < logons / 10 + 1;
+    printf("memory: %s (Corvane beyond the floor: under 16 bytes and 0.1 handles per logon)\n",
+           ok ? "flat" : "GROWS");
     return ok ? 0 : 1;
 }
 

@@ -28,7 +28,7 @@ else
     # root's origin.
     colours=0
     i=0
-    while [ $i -lt 50 ] && [ "$colours" -le 8 ]; do
+    while [ $i -lt 100 ] && [ "$colours" -le 8 ]; do
         import -window root -crop "$geometry" +repage "$out" 2>/dev/null
         colours=$(identify -format %k "$out" 2>/dev/null || echo 0)
         i=$((i + 1))

@@ -1,6 +1,7 @@
 #include "directory_session.h"
 
 #include "ldap_holders.h"
+#include "search_account.h"
 #include "settings.h"
 #include "text_conversion.h"
 
@@ -35,7 +36,8 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // One server's session, made ready for searches: v3, the transport, the anonymous bind. Empty
 // when this server does not get that far; nothing of it is then left open.
-DirectorySession OpenOn(const char *host, ULONG port, Transport transport, DWORD limitSeconds)
+DirectorySession OpenOn(const char *host, ULONG port, Transport transport, DWORD limitSeconds,
+                        const SessionIdentity &identity)
 {
     LdapSession handle(transport == Transport::Ldaps ? ldap_sslinitA(const_cast<char *>(host), port, 1)
                                                      : ldap_initA(const_cast<char *>(host), port));
@@ -62,11 +64,14 @@ DirectorySession OpenOn(const char *host, ULONG port, Transport transport, DWORD
         if (code != LDAP_SUCCESS)
             return {};
     }
+    // Anonymously, or as the search account (wide, as the directory holds its DN and password).
+    WCHAR *dn = identity.dn.get(), *password = const_cast<WCHAR *>(identity.password.get());
     ULONG code;
     if (!session.Limit()) {
-        code = ldap_simple_bind_sA(session.get(), nullptr, nullptr);
+        code = dn ? ldap_simple_bind_sW(session.get(), dn, password) : ldap_simple_bind_sA(session.get(), nullptr, nullptr);
     } else {
-        const ULONG messageId = ldap_simple_bindA(session.get(), nullptr, nullptr);
+        const ULONG messageId =
+            dn ? ldap_simple_bindW(session.get(), dn, password) : ldap_simple_bindA(session.get(), nullptr, nullptr);
         code = messageId == static_cast<ULONG>(-1) ? ULONG(LDAP_SERVER_DOWN) : session.AwaitResult(messageId);
     }
     if (code != LDAP_SUCCESS)
@@ -122,6 +127,11 @@ DirectorySession OpenDirectorySession()
         portNumber = !port && transport == Transport::Ldaps ? kLdapsDefaultPort : ParsePortText(port.get());
     }
 
+    // The search account's password lives only until the session is open (or none could be).
+    SessionIdentity identity;
+    if (!ReadSessionIdentity(identity))
+        return {};
+
     // The library's default, so the new session inherits it. Wine answers a null session with
     // LDAP_PARAM_ERROR; the session's own option is the one that counts.
     ULONG defaultVersion = LDAP_VERSION3;
@@ -129,7 +139,7 @@ DirectorySession OpenDirectorySession()
 
     // A missing server must pass no host at all: an empty host text makes no session.
     if (!anyServer)
-        return OpenOn(nullptr, portNumber, transport, limitSeconds);
+        return OpenOn(nullptr, portNumber, transport, limitSeconds, identity);
     // Several servers, blank-separated: one at a time, each within the limit, since a client
     // given the whole list moves past a refused server but waits on a silent one.
     const char *next = servers;
@@ -143,7 +153,7 @@ DirectorySession OpenDirectorySession()
         memcpy(host, next, length); // fits: `servers` is no longer
         host[length] = 0;
         next += length;
-        DirectorySession session = OpenOn(host, portNumber, transport, limitSeconds);
+        DirectorySession session = OpenOn(host, portNumber, transport, limitSeconds, identity);
         if (session)
             return session;
     }

@@ -1,0 +1,46 @@
+// The account a session binds as when `bind_dn` is set, for directories that refuse anonymous
+// searches. Its password is a DPAPI blob of machine scope (corvane-admin set-bind-password) in
+// the subkey Secret, value bind_password, which only SYSTEM and Administrators may read.
+#pragma once
+
+#include "text_blocks.h"
+
+#include <windows.h>
+
+// A decrypted password: wiped and released (LocalFree, as DPAPI hands it over) by its holder.
+class SecretText {
+public:
+    SecretText() = default;
+    SecretText(BYTE *data, DWORD bytes) : data_(data), bytes_(bytes) {}
+    ~SecretText() { Wipe(); }
+    SecretText(SecretText &&other) noexcept : data_(other.data_), bytes_(other.bytes_) { other.data_ = nullptr; }
+    SecretText &operator=(SecretText &&other) noexcept
+    {
+        if (this != &other) {
+            Wipe();
+            data_ = other.data_;
+            bytes_ = other.bytes_;
+            other.data_ = nullptr;
+        }
+        return *this;
+    }
+    SecretText(const SecretText &) = delete;
+    SecretText &operator=(const SecretText &) = delete;
+
+    const WCHAR *get() const { return reinterpret_cast<const WCHAR *>(data_); }
+
+private:
+    void Wipe();
+    BYTE *data_ = nullptr;
+    DWORD bytes_ = 0;
+};
+
+struct SessionIdentity {
+    WideText dn;         // none: the anonymous bind
+    SecretText password; // with dn only
+};
+
+// What the session binds as: anonymously without `bind_dn`; with it, as that DN with its stored
+// password. False when bind_dn is set and its password is missing or cannot be decrypted: such a
+// logon must never fall back to the anonymous bind.
+bool ReadSessionIdentity(SessionIdentity &identity);

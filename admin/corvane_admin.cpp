@@ -1,6 +1,7 @@
 // corvane-admin: what an administrator needs around Corvane, at a console.
 //   corvane-admin set-bind-password    store the search account's password (read from standard
 //                                      input, with echo off at a console; never an argument)
+#include "read_secret.h"
 #include "secret_store.h"
 
 #include <stdio.h>
@@ -15,31 +16,6 @@ const char kUsageText[] =
     "usage: corvane-admin set-bind-password   store the search account's password for bind_dn;\n"
     "                                         the password is read from standard input\n";
 
-// One line of standard input without its line end, echo off at a console; wiped by the caller.
-bool ReadSecretLine(WCHAR *text, int units)
-{
-    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    DWORD mode = 0;
-    const bool console = GetConsoleMode(input, &mode) != 0;
-    if (console) {
-        fputs("Password: ", stderr);
-        SetConsoleMode(input, mode & ~ENABLE_ECHO_INPUT);
-    }
-    char line[4096];
-    const bool got = fgets(line, sizeof line, stdin) != nullptr;
-    if (console) {
-        SetConsoleMode(input, mode);
-        fputs("\n", stderr);
-    }
-    if (got)
-        line[strcspn(line, "\r\n")] = 0;
-    // A pipe brings UTF-8; a console its own code page.
-    const bool ok = got && line[0] &&
-                    MultiByteToWideChar(console ? GetConsoleCP() : CP_UTF8, 0, line, -1, text, units) != 0;
-    SecureZeroMemory(line, sizeof line);
-    return ok;
-}
-
 } // namespace
 
 int wmain(int argc, WCHAR **argv)
@@ -49,7 +25,8 @@ int wmain(int argc, WCHAR **argv)
         return kUsage;
     }
     WCHAR password[1024];
-    if (!ReadSecretLine(password, 1024)) {
+    // A pipe brings UTF-8, so that a password beyond the code page can be scripted.
+    if (!ReadSecretLine(password, 1024, CP_UTF8) || !password[0]) {
         fputs("corvane-admin: no password given\n", stderr);
         return kFailed;
     }

@@ -1,6 +1,7 @@
 // A stand-in for the Velmo logon host: loads a plug-in DLL by path, calls its exports, prints the answers.
 // The password comes from standard input only; a command line is visible to every user of the machine.
 #include "corvane.h"
+#include "read_secret.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -43,37 +44,13 @@ void PrintWide(const WCHAR *text)
     fputs(narrow, stdout);
 }
 
-// One line of standard input, without its line end, with echo off when it is a console.
-bool ReadPassword(WCHAR *password, int units)
-{
-    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    DWORD mode = 0;
-    const bool console = GetConsoleMode(input, &mode) != 0;
-    if (console) {
-        fputs("Password: ", stderr);
-        SetConsoleMode(input, mode & ~ENABLE_ECHO_INPUT);
-    }
-    char line[4096];
-    const bool got = fgets(line, sizeof line, stdin) != nullptr;
-    if (console) {
-        SetConsoleMode(input, mode);
-        fputs("\n", stderr);
-    }
-    if (!got)
-        line[0] = 0;
-    line[strcspn(line, "\r\n")] = 0;
-    const bool ok = MultiByteToWideChar(console ? GetConsoleCP() : CP_ACP, 0, line, -1, password, units) != 0;
-    SecureZeroMemory(line, sizeof line);
-    return ok;
-}
-
 int Logon(HMODULE plugin, const WCHAR *user)
 {
     auto userLogin = Export<UserLoginFn>(plugin, "UserLogin");
     if (!userLogin)
         return kError;
     WCHAR password[4096];
-    if (!ReadPassword(password, 4096)) {
+    if (!ReadSecretLine(password, 4096, CP_ACP)) {
         fputs("logonhost: the password could not be read\n", stderr);
         return kError;
     }

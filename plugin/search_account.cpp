@@ -1,5 +1,6 @@
 #include "search_account.h"
 
+#include "registry_key.h"
 #include "settings.h"
 
 #include <dpapi.h>
@@ -9,18 +10,12 @@ namespace {
 const WCHAR kSecretKey[] = L"SOFTWARE\\Velmo\\Corvane\\Secret";
 constexpr DWORD kMaxBlobBytes = 4096;
 
-struct KeyCloser {
-    void operator()(HKEY key) const { RegCloseKey(key); }
-};
-using RegistryKey = std::unique_ptr<HKEY__, KeyCloser>;
-
 // The stored blob, decrypted; empty when there is none or it does not decrypt to a text.
 SecretText ReadSecret()
 {
-    HKEY rawKey = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSecretKey, 0, KEY_QUERY_VALUE, &rawKey) != ERROR_SUCCESS)
+    RegistryKey key = OpenQueryKey(kSecretKey);
+    if (!key)
         return {};
-    RegistryKey key(rawKey);
     BYTE blob[kMaxBlobBytes];
     DWORD bytes = sizeof blob, type = 0;
     if (RegQueryValueExW(key.get(), L"bind_password", nullptr, &type, blob, &bytes) != ERROR_SUCCESS ||

@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include "registry_key.h"
 #include "text_conversion.h"
 
 namespace {
@@ -8,18 +9,7 @@ const WCHAR kSettingsKey[] = L"SOFTWARE\\Velmo\\Corvane";
 constexpr DWORD kSettingBytes = 2048;
 constexpr DWORD kSettingUnits = kSettingBytes / sizeof(WCHAR) + 1;
 
-struct KeyCloser {
-    void operator()(HKEY key) const { RegCloseKey(key); }
-};
-using RegistryKey = std::unique_ptr<HKEY__, KeyCloser>;
-
-RegistryKey OpenSettingsKey()
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return nullptr;
-    return RegistryKey(key);
-}
+RegistryKey OpenSettingsKey() { return OpenQueryKey(kSettingsKey); }
 
 // The value's text into `data`, up to its first zero unit; false when it reads as none.
 bool ReadSettingUnits(const WCHAR *valueName, WCHAR (&data)[kSettingUnits])

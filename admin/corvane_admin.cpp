@@ -1,6 +1,8 @@
 // corvane-admin: what an administrator needs around Corvane, at a console.
+//   corvane-admin check                the settings, offline and then against the directory
 //   corvane-admin set-bind-password    store the search account's password (read from standard
 //                                      input, with echo off at a console; never an argument)
+#include "check_command.h"
 #include "read_secret.h"
 #include "secret_store.h"
 
@@ -13,13 +15,17 @@ namespace {
 enum ExitCode { kDone = 0, kFailed = 1, kUsage = 2 };
 
 const char kUsageText[] =
-    "usage: corvane-admin set-bind-password   store the search account's password for bind_dn;\n"
+    "usage: corvane-admin check               the settings, offline, then against the directory;\n"
+    "                                         exit status 0 when nothing is wrong, 1 otherwise\n"
+    "       corvane-admin set-bind-password   store the search account's password for bind_dn;\n"
     "                                         the password is read from standard input\n";
 
 } // namespace
 
 int wmain(int argc, WCHAR **argv)
 {
+    if (argc == 2 && wcscmp(argv[1], L"check") == 0)
+        return RunCheck();
     if (argc != 2 || wcscmp(argv[1], L"set-bind-password") != 0) {
         fputs(kUsageText, stderr);
         return kUsage;

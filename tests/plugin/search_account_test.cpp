@@ -1,6 +1,6 @@
 // The search account: corvane-admin stores its password, the real DLL binds with it, against the
 // tests' server that refuses anonymous binds.
-#include "beside_program.h"
+#include "admin_tool.h"
 #include "corvane_plugin.h"
 #include "settings_key.h"
 #include "slapd_log.h"
@@ -21,33 +21,7 @@ const WCHAR kSecretKey[] = L"SOFTWARE\\Velmo\\Corvane\\Secret";
 // corvane-admin set-bind-password with `password` on its standard input; its exit code.
 DWORD StoreBindPassword(const std::string &password)
 {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
-        return ~0u;
-    SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = readEnd;
-    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    std::wstring command = L"\"" + BesideThisProgram(L"corvane-admin.exe") + L"\" set-bind-password";
-    PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                                        &process);
-    CloseHandle(readEnd);
-    DWORD written = 0, code = ~0u;
-    const std::string line = password + "\n";
-    WriteFile(writeEnd, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-    CloseHandle(writeEnd);
-    if (started) {
-        WaitForSingleObject(process.hProcess, 30000);
-        GetExitCodeProcess(process.hProcess, &code);
-        CloseHandle(process.hProcess);
-        CloseHandle(process.hThread);
-    }
-    return code;
+    return RunAdmin(L"set-bind-password", password + "\n").exitCode;
 }
 
 std::vector<BYTE> StoredBlob()

@@ -1,0 +1,245 @@
+#include "check_command.h"
+
+#include "directory_session.h"
+#include "dn_syntax.h"
+#include "group_lists.h"
+#include "ldap_holders.h"
+#include "registry_key.h"
+#include "settings.h"
+
+#include <stdio.h>
+#include <wchar.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+const WCHAR kSettingsKey[] = L"SOFTWARE\\Velmo\\Corvane";
+const WCHAR kSecretKey[] = L"SOFTWARE\\Velmo\\Corvane\\Secret";
+constexpr DWORD kReadableBytes = 2048; // what Corvane reads of a text value
+
+struct StoredValue {
+    DWORD type = 0;
+    DWORD bytes = 0;
+    std::wstring text; // for text types: up to the first zero unit
+};
+using Values = std::map<std::wstring, StoredValue>;
+
+int problems = 0;
+bool everyLogonRefused = false; // a setting Corvane refuses to work with: the live part is moot
+
+void Problem(const std::wstring &setting, const char *what)
+{
+    ++problems;
+    printf("  problem: %ls: %s\n", setting.c_str(), what);
+}
+
+// Every value under the settings key, as stored; false when there is no key.
+bool ReadAllValues(Values &values)
+{
+    RegistryKey key = OpenQueryKey(kSettingsKey);
+    if (!key)
+        return false;
+    for (DWORD index = 0; index < 4096; ++index) {
+        WCHAR name[256];
+        static BYTE data[65536];
+        DWORD nameUnits = 256, bytes = sizeof data, type = 0;
+        if (RegEnumValueW(key.get(), index, name, &nameUnits, nullptr, &type, data, &bytes) != ERROR_SUCCESS)
+            break;
+        StoredValue &v = values[name];
+        v.type = type;
+        v.bytes = bytes;
+        const WCHAR *units = reinterpret_cast<const WCHAR *>(data);
+        v.text.assign(units, wcsnlen(units, bytes / sizeof(WCHAR)));
+    }
+    return true;
+}
+
+// A text setting's type, length and emptiness, as Corvane will read it.
+void CheckText(const std::wstring &name, const StoredValue &v)
+{
+    if (v.type == REG_EXPAND_SZ)
+        Problem(name, "stored as REG_EXPAND_SZ: Corvane does not expand it, store it as REG_SZ");
+    else if (v.type == REG_MULTI_SZ)
+        Problem(name, "stored as REG_MULTI_SZ: only its first string is read, store it as REG_SZ");
+    else if (v.type != REG_SZ)
+        Problem(name, "not stored as text (REG_SZ): its bytes would be read as UTF-16 text");
+    if (v.bytes > kReadableBytes)
+        Problem(name, "longer than 1,023 characters: it reads as not set");
+    else if (v.text.empty())
+        Problem(name, "empty: it reads as not set");
+}
+
+void CheckDn(const std::wstring &name, const StoredValue &v)
+{
+    const char *why = nullptr;
+    if (!v.text.empty() && !IsDnSyntax(v.text.c_str(), why)) {
+        const std::string what = std::string("not a DN (RFC 4514): ") + why;
+        Problem(name, what.c_str());
+    }
+}
+
+void CheckPort(const StoredValue &v)
+{
+    const WCHAR *p = v.text.c_str();
+    while (*p == L' ' || *p == L'\t')
+        ++p;
+    unsigned long number = 0;
+    const WCHAR *digits = p;
+    while (*p >= L'0' && *p <= L'9' && number <= 65535)
+        number = number * 10 + static_cast<unsigned long>(*p++ - L'0');
+    if (p == digits || *p || number == 0 || number > 65535)
+        Problem(L"port", "not a port number (1 to 65535, digits only)");
+}
+
+// A list's name as Corvane forms it: the list name and an index without leading zeros.
+bool ListIndex(const std::wstring &name, const wchar_t *list, int &index)
+{
+    const size_t n = wcslen(list);
+    if (name.compare(0, n, list) != 0 || name.size() == n || name.size() > n + 4)
+        return false;
+    const std::wstring digits = name.substr(n);
+    if ((digits.size() > 1 && digits[0] == L'0') || digits.find_first_not_of(L"0123456789") != std::wstring::npos)
+        return false;
+    index = _wtoi(digits.c_str());
+    return true;
+}
+
+void CheckList(const Values &values, const wchar_t *list)
+{
+    std::map<int, std::wstring> entries;
+    for (const auto &[name, v] : values) {
+        int index;
+        if (ListIndex(name, list, index))
+            entries[index] = v.bytes > kReadableBytes || v.type != REG_SZ ? std::wstring() : v.text;
+        else if (name.compare(0, wcslen(list), list) == 0)
+            Problem(name, "not a name Corvane reads (the list name, then 0 to 255 without leading zeros)");
+    }
+    int gap = 0;
+    while (gap < kListEntries && entries.count(gap) && !entries[gap].empty())
+        ++gap;
+    std::map<std::wstring, int> seen;
+    for (const auto &[index, text] : entries) {
+        const std::wstring name = list + std::to_wstring(index);
+        if (index >= kListEntries)
+            Problem(name, "never read: a list ends at index 255");
+        else if (index > gap) {
+            const std::string what = "never read: the list ends at its gap, " + std::string(list, list + wcslen(list)) +
+                                     std::to_string(gap);
+            Problem(name, what.c_str());
+        } else if (!text.empty() && seen.count(text)) {
+            const std::string what = "repeats " + std::string(list, list + wcslen(list)) + std::to_string(seen[text]);
+            Problem(name, what.c_str());
+        }
+        if (!text.empty() && !seen.count(text))
+            seen[text] = index;
+    }
+}
+
+void CheckOffline(const Values &values)
+{
+    const wchar_t *required[] = {L"server", L"port", L"base_dn", L"filter", L"user_container", L"user_attribute",
+                                 L"groupAttribute"};
+    for (const wchar_t *name : required)
+        if (!values.count(name))
+            Problem(name, "not set");
+    const wchar_t *dns[] = {L"base_dn", L"user_container", L"bind_dn"};
+    for (const auto &[name, v] : values) {
+        if (name == L"required" || name == L"timeout") {
+            if (v.type != REG_DWORD || v.bytes != 4)
+            {
+                Problem(name, name == L"timeout" ? "not understood (a REG_DWORD of seconds): every logon is refused"
+                                                 : "not a REG_DWORD: it reads as not required");
+                everyLogonRefused |= name == L"timeout";
+            }
+            continue;
+        }
+        CheckText(name, v);
+        int index;
+        bool isDn = ListIndex(name, L"adminGroup", index) || ListIndex(name, L"userGroup", index);
+        for (const wchar_t *dn : dns)
+            isDn |= name == dn;
+        if (isDn && v.bytes <= kReadableBytes) // a value too long reads as not set: no DN to check
+            CheckDn(name, v);
+    }
+    if (values.count(L"port"))
+        CheckPort(values.at(L"port"));
+    if (values.count(L"tls")) {
+        const std::wstring &tls = values.at(L"tls").text;
+        if (_wcsicmp(tls.c_str(), L"starttls") != 0 && _wcsicmp(tls.c_str(), L"ldaps") != 0)
+        {
+            Problem(L"tls", "not understood (starttls or ldaps): every logon is refused");
+            everyLogonRefused = true;
+        }
+    }
+    if (values.count(L"bind_dn") && !OpenQueryKey(kSecretKey)) {
+        Problem(L"bind_dn", "no password stored for it (corvane-admin set-bind-password): every logon is refused");
+        everyLogonRefused = true;
+    }
+    CheckList(values, L"adminGroup");
+    CheckList(values, L"userGroup");
+}
+
+// Whether the entry `dn` exists on the server: a base search asking for no attribute.
+void CheckExists(LDAP *session, const std::wstring &setting, const std::wstring &dn)
+{
+    LDAPMessage *raw = nullptr;
+    WCHAR noAttribute[] = L"1.1", objectClass[] = L"(objectClass=*)";
+    WCHAR *attributes[] = {noAttribute, nullptr};
+    l_timeval limit{15, 0};
+    const ULONG code = ldap_search_ext_sW(session, const_cast<WCHAR *>(dn.c_str()), LDAP_SCOPE_BASE, objectClass,
+                                          attributes, 0, nullptr, nullptr, &limit, 0, &raw);
+    LdapResult result(raw);
+    if (code == LDAP_NO_SUCH_OBJECT)
+        Problem(setting, "no such entry on the server");
+    else if (code != LDAP_SUCCESS) {
+        const std::string what = "the server would not say whether it exists (LDAP error " + std::to_string(code) + ")";
+        Problem(setting, what.c_str());
+    }
+}
+
+void CheckLive()
+{
+    DirectorySession session = OpenDirectorySession();
+    if (!session) {
+        Problem(L"server", "no server answered: every logon gets \"Error connecting to server\"");
+        return;
+    }
+    puts("  a server answered and the session is open");
+    // What Corvane will read, not what is stored: a value it reads as not set has no entry.
+    for (const wchar_t *name : {L"base_dn", L"user_container"})
+        if (WideText dn = ReadSettingWideText(name))
+            CheckExists(session.get(), name, dn.get());
+    for (const wchar_t *list : {L"adminGroup", L"userGroup"})
+        for (int index = 0; index < kListEntries; ++index) {
+            const std::wstring name = list + std::to_wstring(index);
+            WideText dn = ReadSettingWideText(name.c_str());
+            if (!dn)
+                break; // the list ends here for Corvane too
+            CheckExists(session.get(), name, dn.get());
+        }
+}
+
+} // namespace
+
+int RunCheck()
+{
+    Values values;
+    puts("offline:");
+    if (!ReadAllValues(values)) {
+        Problem(L"HKLM\\SOFTWARE\\Velmo\\Corvane", "the settings key does not exist");
+    } else {
+        CheckOffline(values);
+        puts("live:");
+        if (everyLogonRefused)
+            puts("  skipped: with the settings above Corvane opens no session");
+        else
+            CheckLive();
+    }
+    if (problems)
+        printf("%d problem%s\n", problems, problems == 1 ? "" : "s");
+    else
+        puts("no problems");
+    return problems ? 1 : 0;
+}

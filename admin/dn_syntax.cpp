@@ -1,0 +1,119 @@
+#include "dn_syntax.h"
+
+#include <wchar.h>
+
+namespace {
+
+bool IsAlpha(WCHAR c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
+bool IsDigit(WCHAR c) { return c >= L'0' && c <= L'9'; }
+bool IsHex(WCHAR c) { return IsDigit(c) || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F'); }
+// Characters that a value must escape wherever they stand (RFC 4514, 2.4).
+bool IsSpecial(WCHAR c) { return c == L'"' || c == L'+' || c == L',' || c == L';' || c == L'<' || c == L'>'; }
+
+// attributeType: a descr (ALPHA *(ALPHA / DIGIT / "-")) or a numericoid.
+bool AttributeType(const WCHAR *&p)
+{
+    if (IsAlpha(*p)) {
+        while (IsAlpha(*p) || IsDigit(*p) || *p == L'-')
+            ++p;
+        return true;
+    }
+    if (!IsDigit(*p))
+        return false;
+    for (;;) {
+        if (*p == L'0' && IsDigit(p[1]))
+            return false; // no leading zeros in an OID's numbers
+        while (IsDigit(*p))
+            ++p;
+        if (*p != L'.')
+            return true;
+        ++p;
+        if (!IsDigit(*p))
+            return false;
+    }
+}
+
+bool AttributeValue(const WCHAR *&p, const char *&why)
+{
+    if (*p == L'#') { // hexstring: the BER encoding of the value
+        ++p;
+        const WCHAR *start = p;
+        while (IsHex(p[0]) && IsHex(p[1]))
+            p += 2;
+        if (p == start || (*p && *p != L',' && *p != L'+')) {
+            why = "a value starting with # must be hex pairs (or escape the #: \\#)";
+            return false;
+        }
+        return true;
+    }
+    if (*p == L' ') {
+        why = "a value starts with a blank (escape it: \\ , or remove it)";
+        return false;
+    }
+    const WCHAR *start = p;
+    WCHAR last = 0;
+    bool lastEscaped = false;
+    while (*p && *p != L',' && *p != L'+') {
+        if (*p == L'\\') {
+            if (IsHex(p[1]) && IsHex(p[2])) {
+                p += 3;
+            } else if (p[1] == L' ' || p[1] == L'"' || p[1] == L'#' || p[1] == L'+' || p[1] == L',' ||
+                       p[1] == L';' || p[1] == L'<' || p[1] == L'=' || p[1] == L'>' || p[1] == L'\\') {
+                p += 2;
+            } else {
+                why = "a backslash that escapes nothing (write \\\\ for a backslash)";
+                return false;
+            }
+            lastEscaped = true;
+            last = 0;
+            continue;
+        }
+        if (IsSpecial(*p) || *p == 0) {
+            why = "a character that must be escaped in a value (\" ; < >)";
+            return false;
+        }
+        last = *p++;
+        lastEscaped = false;
+    }
+    if (p == start) {
+        why = "an empty value";
+        return false;
+    }
+    if (last == L' ' && !lastEscaped) {
+        why = "a value ends with a blank (escape it or remove it)";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool IsDnSyntax(const WCHAR *dn, const char *&why)
+{
+    const WCHAR *p = dn;
+    if (!*p) {
+        why = "empty";
+        return false;
+    }
+    for (;;) {
+        // One attributeTypeAndValue.
+        if (!AttributeType(p)) {
+            why = "an attribute name is missing or malformed (cn=..., ou=..., dc=...)";
+            return false;
+        }
+        if (*p != L'=') {
+            why = *p == L' ' ? "a blank before =" : "an = is missing after an attribute name";
+            return false;
+        }
+        ++p;
+        if (!AttributeValue(p, why))
+            return false;
+        if (!*p)
+            return true;
+        ++p; // ',' or '+'
+        if (*p == L' ') {
+            why = "a blank after a comma or +: the directory's DNs have none";
+            return false;
+        }
+    }
+}

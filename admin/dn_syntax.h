@@ -1,0 +1,9 @@
+// The string form of a DN (RFC 4514), as an administrator writes one into a setting.
+#pragma once
+
+#include <windows.h>
+
+// True when `dn` parses as a DN: RDNs separated by commas, each one or more type=value pairs
+// joined by '+', the type a name or an OID, the value escaped as RFC 4514 requires (or a
+// #hex string). `why` then stays untouched; otherwise it names the first fault.
+bool IsDnSyntax(const WCHAR *dn, const char *&why);

@@ -1,6 +1,7 @@
 // A stand-in for the Velmo logon host: loads a plug-in DLL by path, calls its exports, prints the answers.
 // The password comes from standard input only; a command line is visible to every user of the machine.
 #include "corvane.h"
+#include "print_text.h"
 #include "read_secret.h"
 
 #include <stdio.h>
@@ -34,15 +35,6 @@ template <typename Fn> Fn Export(HMODULE module, const char *name)
     return reinterpret_cast<Fn>(reinterpret_cast<void *>(address));
 }
 
-void PrintWide(const WCHAR *text)
-{
-    // Through the console's own code page when there is one, UTF-8 into a pipe or file.
-    const UINT codePage = GetConsoleOutputCP() ? GetConsoleOutputCP() : CP_UTF8;
-    char narrow[4096];
-    if (!WideCharToMultiByte(codePage, 0, text, -1, narrow, sizeof narrow, nullptr, nullptr))
-        strcpy(narrow, "(text not printable)");
-    fputs(narrow, stdout);
-}
 
 int Logon(HMODULE plugin, const WCHAR *user)
 {

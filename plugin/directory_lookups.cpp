@@ -1,5 +1,6 @@
 #include "directory_lookups.h"
 
+#include "logon_observer.h"
 #include "search_filter.h"
 #include "settings.h"
 #include "text_conversion.h"
@@ -25,8 +26,8 @@ char kManageDsaItOid[] = "2.16.840.1.113730.3.4.2";
 // fit `filterCapacity`, no search is made. What the search leaves in its place is ours, whatever
 // the code; a result that still holds search references is dropped whole: Corvane follows no
 // referral, so the answer is incomplete, and Wine's ldap_first_entry asserts on a leading one.
-ULONG SearchEquality(DirectorySession &session, const char *base, const char *attribute, const char *value,
-                     SIZE_T filterCapacity, char **attributes, LdapResult &result)
+ULONG SearchEquality(DirectorySession &session, const char *what, const char *base, const char *attribute,
+                     const char *value, SIZE_T filterCapacity, char **attributes, LdapResult &result)
 {
     result.reset();
     if (!session) // closed when an earlier request ran out of time
@@ -40,6 +41,8 @@ ULONG SearchEquality(DirectorySession &session, const char *base, const char *at
     const ULONG code = ldap_search_ext_sA(session.get(), const_cast<char *>(base), LDAP_SCOPE_SUBTREE, filter.get(),
                                           attributes, 0, serverControls, nullptr, session.Limit(), 0, &raw);
     result.reset(raw);
+    if (session.observer)
+        session.observer->Searched(what, base, filter.get(), attributes, code);
     if (code == LDAP_TIMEOUT) {
         // The client abandoned the search; what came back so far is no answer.
         result.reset();
@@ -88,8 +91,8 @@ LdapWideText FindUserEntry(DirectorySession &session, const char *userName, cons
     // Without a group attribute the list holds no name, which asks for all attributes.
     char *attributes[2] = {const_cast<char *>(groupAttribute), nullptr};
     LdapResult result;
-    if (SearchEquality(session, userContainer.get(), userAttribute.get(), userName, kUserFilterBytes, attributes,
-                       result) != LDAP_SUCCESS ||
+    if (SearchEquality(session, "user", userContainer.get(), userAttribute.get(), userName, kUserFilterBytes,
+                       attributes, result) != LDAP_SUCCESS ||
         !result)
         return nullptr;
     LDAPMessage *entry = ldap_first_entry(session.get(), result.get());
@@ -98,6 +101,10 @@ LdapWideText FindUserEntry(DirectorySession &session, const char *userName, cons
     LdapWideText userDn(ldap_get_dnW(session.get(), entry));
     if (userDn && groupAttribute)
         groupValue = FirstValueOfFirstAttribute(session.get(), entry);
+    if (userDn && session.observer) {
+        session.observer->UserEntry(userDn.get());
+        session.observer->GroupValue(groupValue.get());
+    }
     return userDn;
 }
 
@@ -109,8 +116,8 @@ LdapResult SearchMemberships(DirectorySession &session, const char *userName)
     NarrowText memberAttribute = ReadSettingText(L"filter");
     LdapResult result;
     char *dnOnly[] = {kNoAttribute, nullptr};
-    if (SearchEquality(session, baseDn.get(), memberAttribute.get(), userName, kMembershipFilterBytes, dnOnly,
-                       result) != LDAP_SUCCESS)
+    if (SearchEquality(session, "memberships", baseDn.get(), memberAttribute.get(), userName,
+                       kMembershipFilterBytes, dnOnly, result) != LDAP_SUCCESS)
         return nullptr;
     return result;
 }
@@ -130,7 +137,8 @@ UserAndPrimaryGroup FindUserAndPrimaryGroup(DirectorySession &session, const cha
     LdapResult result;
     // The code is not consulted: a group found before a size limit struck is still the group.
     char *dnOnly[] = {kNoAttribute, nullptr};
-    SearchEquality(session, baseDn.get(), groupAttribute.get(), groupValue.get(), kGroupFilterBytes, dnOnly, result);
+    SearchEquality(session, "primary group", baseDn.get(), groupAttribute.get(), groupValue.get(), kGroupFilterBytes,
+                   dnOnly, result);
     groupValue.reset();
     if (result)
         found.primaryGroupDn = FirstEntryDn(session.get(), result.get());

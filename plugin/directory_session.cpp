@@ -1,6 +1,7 @@
 #include "directory_session.h"
 
 #include "ldap_holders.h"
+#include "logon_observer.h"
 #include "search_account.h"
 #include "settings.h"
 #include "text_conversion.h"
@@ -107,7 +108,7 @@ void DirectorySession::CloseAfterTimeout()
     handle_.reset();
 }
 
-DirectorySession OpenDirectorySession()
+DirectorySession OpenDirectorySession(LogonObserver *observer)
 {
     // The servers are copied and both texts released before any request, as with one server.
     char servers[kNarrowTextBlock];
@@ -138,8 +139,16 @@ DirectorySession OpenDirectorySession()
     ldap_set_option(nullptr, LDAP_OPT_PROTOCOL_VERSION, &defaultVersion);
 
     // A missing server must pass no host at all: an empty host text makes no session.
-    if (!anyServer)
-        return OpenOn(nullptr, portNumber, transport, limitSeconds, identity);
+    static const char *const kTransportNames[] = {"clear text", "StartTLS", "LDAPS"};
+    const char *transportName = kTransportNames[static_cast<int>(transport)];
+    if (!anyServer) {
+        DirectorySession session = OpenOn(nullptr, portNumber, transport, limitSeconds, identity);
+        if (session && observer) {
+            session.observer = observer;
+            observer->SessionOpened("(the client's default host)", transportName);
+        }
+        return session;
+    }
     // Several servers, blank-separated: one at a time, each within the limit, since a client
     // given the whole list moves past a refused server but waits on a silent one.
     const char *next = servers;
@@ -154,8 +163,13 @@ DirectorySession OpenDirectorySession()
         host[length] = 0;
         next += length;
         DirectorySession session = OpenOn(host, portNumber, transport, limitSeconds, identity);
-        if (session)
+        if (session) {
+            if (observer) {
+                session.observer = observer;
+                observer->SessionOpened(host, transportName);
+            }
             return session;
+        }
     }
     return {};
 }
@@ -168,8 +182,14 @@ bool VerifyUserPassword(DirectorySession &session, const WCHAR *userDn, const WC
     // The wide call: a narrow one would send the DN and the password through the code page, and
     // best fit would bind as another entry (o-macron read as o) or with another password.
     WCHAR *dn = const_cast<WCHAR *>(userDn), *secret = const_cast<WCHAR *>(password);
-    if (!session.Limit())
-        return ldap_simple_bind_sW(session.get(), dn, secret) == LDAP_SUCCESS;
-    const ULONG messageId = ldap_simple_bindW(session.get(), dn, secret);
-    return messageId != static_cast<ULONG>(-1) && session.AwaitResult(messageId) == LDAP_SUCCESS;
+    bool accepted;
+    if (!session.Limit()) {
+        accepted = ldap_simple_bind_sW(session.get(), dn, secret) == LDAP_SUCCESS;
+    } else {
+        const ULONG messageId = ldap_simple_bindW(session.get(), dn, secret);
+        accepted = messageId != static_cast<ULONG>(-1) && session.AwaitResult(messageId) == LDAP_SUCCESS;
+    }
+    if (session.observer)
+        session.observer->PasswordChecked(accepted);
+    return accepted;
 }

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class LogonObserver;
+
 struct LdapUnbind {
     void operator()(LDAP *session) const { ldap_unbind(session); }
 };
@@ -29,6 +31,9 @@ public:
     // code. Out of time: the request is abandoned, the session closed, LDAP_TIMEOUT.
     ULONG AwaitResult(ULONG messageId);
 
+    // Told of every search and finding; none for the plug-in itself.
+    LogonObserver *observer = nullptr;
+
     // After a request ran out of time: the session ends here, whatever else was pending.
     void CloseAfterTimeout();
     bool TimedOut() const { return timedOut_; }
@@ -44,7 +49,7 @@ private:
 // `server` (blank-separated, each host[:port]) that gets that far within the time limit; empty
 // when there is none, and then no session is left open. Also empty when `tls` or `timeout`
 // hold a value Corvane does not understand.
-DirectorySession OpenDirectorySession();
+DirectorySession OpenDirectorySession(LogonObserver *observer = nullptr);
 
 // True exactly when the server accepts a simple bind as userDn with password, both passed on as
 // they are (the client sends them in UTF-8). An empty or missing DN or password gives false

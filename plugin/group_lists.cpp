@@ -9,12 +9,12 @@ namespace {
 constexpr int kValueNameUnits = 2048;
 } // namespace
 
-bool GroupList::Holds(const WCHAR *dn)
+int GroupList::Find(const WCHAR *dn)
 {
     // wcscmp, not lstrcmpW: the latter compares by locale, and equal means the same units.
     for (int index = 0; index < read_; ++index)
         if (wcscmp(entries_[index].get(), dn) == 0)
-            return true;
+            return index;
     while (!ended_ && read_ < kListEntries) {
         WCHAR valueName[kValueNameUnits];
         wsprintfW(valueName, L"%s%d", name_, read_);
@@ -25,8 +25,8 @@ bool GroupList::Holds(const WCHAR *dn)
         }
         entries_[read_] = std::move(entry);
         if (wcscmp(entries_[read_++].get(), dn) == 0)
-            return true;
+            return read_ - 1;
     }
     ended_ = true;
-    return false;
+    return -1;
 }

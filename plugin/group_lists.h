@@ -20,7 +20,9 @@ public:
     // True when dn equals one of the list's entries, unit for unit: the DN as the directory sent
     // it, the entry as the registry holds it, both UTF-16, so no code page can make two names
     // one. The entries already read are asked first; the list is read on only past them.
-    bool Holds(const WCHAR *dn);
+    bool Holds(const WCHAR *dn) { return Find(dn) >= 0; }
+    // The index of the entry that equals dn, or -1.
+    int Find(const WCHAR *dn);
 
 private:
     const WCHAR *name_;

@@ -3,6 +3,7 @@
 #include "directory_lookups.h"
 #include "directory_session.h"
 #include "group_lists.h"
+#include "logon_observer.h"
 #include "text_conversion.h"
 
 namespace {
@@ -17,6 +18,8 @@ struct LogonState {
     GroupList adminList{L"adminGroup"};
     GroupList userList{L"userGroup"};
     GroupFlags flags;
+    LogonObserver *observer = nullptr;
+    const char *asking = "primary group"; // what the DN being compared is, for the observer
 };
 
 // What the two lists say of one of the user's groups, added to the flags. Both lists are asked,
@@ -27,10 +30,14 @@ struct LogonState {
 void GrantByGroupLists(const WCHAR *groupDn, void *context)
 {
     LogonState &state = *static_cast<LogonState *>(context);
-    if (state.adminList.Holds(groupDn))
+    const int adminIndex = state.adminList.Find(groupDn);
+    if (adminIndex >= 0)
         state.flags.admin = state.flags.allowed = true;
-    if (state.userList.Holds(groupDn))
+    const int userIndex = state.userList.Find(groupDn);
+    if (userIndex >= 0)
         state.flags.allowed = true;
+    if (state.observer)
+        state.observer->Compared(state.asking, groupDn, adminIndex, userIndex);
 }
 
 // Everything between opening and closing the session.
@@ -41,12 +48,14 @@ GroupFlags DecideOnOpenSession(DirectorySession &session, const WCHAR *userName,
         return GroupFlags();
 
     LogonState state;
+    state.observer = session.observer;
     UserAndPrimaryGroup found = FindUserAndPrimaryGroup(session, narrowUser.get());
     if (found.primaryGroupDn) {
         GrantByGroupLists(found.primaryGroupDn.get(), &state);
         found.primaryGroupDn.reset();
     }
     // Every membership is put to the lists, also once both flags are set, for the same reason.
+    state.asking = "membership";
     VisitMembershipDns(session, narrowUser.get(), GrantByGroupLists, &state);
 
     GroupFlags flags = state.flags;
@@ -60,11 +69,11 @@ GroupFlags DecideOnOpenSession(DirectorySession &session, const WCHAR *userName,
 
 } // namespace
 
-bool DecideLogon(const WCHAR *userName, const WCHAR *password, LoginInfo *info)
+bool DecideLogon(const WCHAR *userName, const WCHAR *password, LoginInfo *info, LogonObserver *observer)
 {
     if (!info)
         return false;
-    DirectorySession session = OpenDirectorySession();
+    DirectorySession session = OpenDirectorySession(observer);
     if (!session) {
         // The host owns the copy from here on; a null pointer when none could be made.
         info->errorText = CopyWideText(L"Error connecting to server").release();

@@ -3,13 +3,15 @@
 # make demo   build, run sample logons against a throwaway directory
 # make test   build, run every test
 # make bench  measure what a logon costs (BENCH_MODE=pinned or unpinned)
+# make dist   build the release into build/dist: a zip and an MSI (DIST_VERSION)
 # None but deps installs anything: on a new machine run `make deps` (or scripts/install-deps.sh) first.
 
 BUILD ?= build
 CTEST_ARGS ?=
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps build demo test bench clean
+.PHONY: all deps build demo test bench dist clean
+DIST_VERSION ?= 0.2.0
 BENCH_MODE ?= pinned
 
 all: build
@@ -33,6 +35,14 @@ test: build
 bench: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$$(nproc) --target Corvane logon_bench
 	sh bench/run-bench.sh $(BUILD) $(BENCH_MODE)
+
+dist: build
+	sh scripts/stage-release.sh $(BUILD)/bin $(BUILD)/dist/corvane-$(DIST_VERSION)
+	rm -f $(BUILD)/dist/corvane-$(DIST_VERSION).zip
+	cd $(BUILD)/dist && zip -qr corvane-$(DIST_VERSION).zip corvane-$(DIST_VERSION)
+	sh installer/build-msi.sh $(BUILD)/dist/corvane-$(DIST_VERSION) $(DIST_VERSION) \
+		$(BUILD)/dist/Corvane-$(DIST_VERSION).msi
+	@ls -l $(BUILD)/dist
 
 clean:
 	rm -rf $(BUILD)

@@ -44,7 +44,7 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
     next
 }
 
-/:Call (wldap32|KERNEL32|advapi32)\./ {
+/:Call (wldap32|KERNEL32|advapi32|crypt32)\./ {
     if (!ours(substr($NF, 5))) next
     tid = substr($1, 1, index($1, ":") - 1)
     fn = $0; sub(/^.*:Call [A-Za-z0-9]+\./, "", fn); sub(/\(.*/, "", fn)
@@ -53,9 +53,17 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
     pending[tid] = fn
     for (i = 1; i <= n; i++) pendingArg[tid, i] = arg[i]
 
-    if (fn == "RegOpenKeyExW") {
+    if (fn == "CryptUnprotectData") {
+        decrypts++
+    } else if (fn == "LocalFree") {
+        # Corvane frees with LocalFree only what DPAPI decrypted for it.
+        if (secretsHeld <= 0) fail("LocalFree of something DPAPI did not hand over")
+        secretsHeld--
+        secretFrees++
+    } else if (fn == "RegOpenKeyExW") {
         if (keyOpen) fail("the settings key opened while it was still open: left open on a path")
-        if (arg[1] != "80000002" || index($0, "L\"SOFTWARE\\\\Velmo\\\\Corvane\"") == 0)
+        if (arg[1] != "80000002" || (index($0, "L\"SOFTWARE\\\\Velmo\\\\Corvane\"") == 0 &&
+                                     index($0, "L\"SOFTWARE\\\\Velmo\\\\Corvane\\\\Secret\"") == 0))
             fail("a registry key other than HKLM\\SOFTWARE\\Velmo\\Corvane opened")
         if (arg[3] != "00000000") fail("the settings key opened with options " arg[3])
         if (arg[4] != "00000001") fail("the settings key opened with rights " arg[4] ", not KEY_QUERY_VALUE alone")
@@ -98,7 +106,9 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
         unbinds++
         # A session closed because a request ran out of time ends mid-logon, while the logon still
         # holds its texts; they must be gone by the end of the trace all the same.
-        if (!timedOut[arg[1]]) {
+        # A session that failed to open ends while the opening still holds its own texts (the
+        # servers, the search account's DN): the check is for the sessions of a logon.
+        if (!timedOut[arg[1]] && searched[arg[1]]) {
             for (k in live) if (live[k] != "global") fail("still held at unbind: " live[k] " " k)
             if (live_count("global") > 0) fail(live_count("global") " global blocks still held at unbind")
         }
@@ -131,10 +141,16 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
         open_session(arg[1])
         timedOut[arg[1]] = 1
         abandons++
+    } else if ((fn == "ldap_simple_bind_sW" || fn == "ldap_simple_bindW") && !anonBound[arg[1]]) {
+        # The session's own bind, as the search account.
+        open_session(arg[1])
+        if (arg[2] == "00000000") fail("an anonymous bind through the wide call")
+        if (!versionSet[arg[1]]) fail("the search account's bind before the session's protocol version")
+        anonBound[arg[1]] = 1
+        accountBinds++
     } else if (fn == "ldap_simple_bind_sW" || fn == "ldap_simple_bindW") {
         open_session(arg[1])
         if (arg[2] == "00000000") fail("an anonymous bind through the wide call")
-        if (!anonBound[arg[1]]) fail("a user bind before the anonymous one")
         if (userBound[arg[1]]) fail("a second user bind on one session")
         userBound[arg[1]] = 1
         userBinds++
@@ -191,12 +207,14 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
     next
 }
 
-/:Ret  (wldap32|KERNEL32|advapi32)\./ {
+/:Ret  (wldap32|KERNEL32|advapi32|crypt32)\./ {
     if (!ours(substr($NF, 5))) next
     tid = substr($1, 1, index($1, ":") - 1)
     fn = pending[tid]
     rv = $0; sub(/^.*retval=/, "", rv); sub(/ .*/, "", rv)
-    if (fn == "RegOpenKeyExW") {
+    if (fn == "CryptUnprotectData") {
+        if (rv != "00000000") secretsHeld++
+    } else if (fn == "RegOpenKeyExW") {
         if (rv == "00000000") { keyOpen = 1; keyHandle = "" } else keyFailedOpens++
     } else if (fn == "RegQueryValueExW") {
         if ((tid in pendingEntry) && rv != "00000000") listEnded[pendingEntry[tid]] = 1
@@ -232,10 +250,12 @@ END {
     if (base < 0) fail("Corvane.dll was never loaded")
     for (s in session) if (session[s] == "open") fail("session never unbound: " s)
     if (keyOpen) fail("the settings key left open at the end")
+    if (secretsHeld != 0) fail(secretsHeld " decrypted passwords never released")
     for (k in live) fail("never released: " live[k] " " k)
     if (cursors != 0) fail(cursors " attribute cursors never released")
     if (unbinds != sessions) fail(sessions " sessions but " unbinds " unbinds")
     printf "sessions %d, unbinds %d, searches %d, user binds %d\n", sessions, unbinds, searches, userBinds
+    printf "search account binds %d, passwords decrypted %d, released %d\n", accountBinds, decrypts, secretFrees
     printf "session version options %d, StartTLS %d, awaited answers %d, abandoned %d\n", \
         sessionOptions, startTls, awaited, abandons
     printf "results %d, freed %d (%d unread: an error code or references)\n", results, msgfrees, unwalked

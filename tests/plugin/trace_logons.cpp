@@ -1,6 +1,7 @@
 // Full logons of every kind, allowed, refused and failing, for relay_trace_test.sh to run under
 // Wine's relay trace: it checks that everything Corvane obtained was released, and in what order.
 #include "ldap_relay.h" // winsock2.h before windows.h
+#include "admin_tool.h"
 #include "corvane_plugin.h"
 #include "settings_key.h"
 #include "test_env.h"
@@ -96,6 +97,17 @@ TEST(TracedLogons, EveryKindOfLogon)
         ASSERT_TRUE(relay.Listening());
         EXPECT_EQ(RunLogon(plugin, L"alice", L"alice-pw").result, 0) << "stalled at " << stallAt;
     }
+
+    // The search account: its password decrypted, bound with, wiped and released.
+    MainDirectory();
+    SettingsKey::SetText(L"port", std::to_wstring(NoAnonPort()));
+    SettingsKey::SetText(L"bind_dn", L"cn=directory-reader,dc=example,dc=org");
+    SetEnvironmentVariableW(L"WINEDEBUG", L"-all"); // the tool's own calls are not traced
+    ASSERT_EQ(RunAdmin(L"set-bind-password", "reader-pw\n").exitCode, 0u);
+    SetEnvironmentVariableW(L"WINEDEBUG", nullptr);
+    EXPECT_EQ(RunLogon(plugin, L"alice", L"alice-pw").result, 1);
+    ASSERT_EQ(RunAdmin(L"set-bind-password", "wrong\n").exitCode, 0u);
+    EXPECT_EQ(RunLogon(plugin, L"alice", L"alice-pw").errorText, L"Error connecting to server");
 
     // Searches that end with "size limit exceeded".
     MainDirectory();

@@ -10,6 +10,7 @@
 //   logon_bench small|large|big ITERATIONS PORT   timings
 //   logon_bench memory LOGONS PORT                private bytes and handles, per logon
 #include "corvane.h"
+#include "process_counters.h"
 
 #include <windows.h>
 #include <winldap.h>
@@ -400,56 +401,6 @@ int Timings(UserLoginFn userLogin, const std::string &which, int iterations, int
 }
 
 // --- memory and handles ------------------------------------------------------------------------
-
-// Committed private memory, summed over the address space: Wine's GetProcessMemoryInfo leaves
-// PrivateUsage at 0.
-SIZE_T PrivateBytes()
-{
-    SIZE_T total = 0;
-    MEMORY_BASIC_INFORMATION region;
-    for (const BYTE *at = nullptr; VirtualQuery(at, &region, sizeof region) == sizeof region;
-         at = static_cast<const BYTE *>(region.BaseAddress) + region.RegionSize) {
-        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE)
-            total += region.RegionSize;
-        if (reinterpret_cast<UINT_PTR>(region.BaseAddress) + region.RegionSize < reinterpret_cast<UINT_PTR>(at))
-            break;
-    }
-    return total;
-}
-
-// The process's open handles, from the system's handle table: Wine 8's GetProcessHandleCount
-// answers 0.
-long HandleCount()
-{
-    struct HandleEntry {
-        USHORT process, creatorBackTrace;
-        UCHAR type, attributes;
-        USHORT value;
-        void *object;
-        ULONG access;
-    };
-    using QueryFn = LONG(WINAPI *)(ULONG, void *, ULONG, ULONG *);
-    static const auto query = reinterpret_cast<QueryFn>(
-        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
-    const ULONG kSystemHandleInformation = 16;
-    const LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
-    std::vector<BYTE> buffer(1 << 20);
-    ULONG needed = 0;
-    LONG status;
-    while ((status = query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed)) ==
-               kInfoLengthMismatch &&
-           buffer.size() < (256u << 20))
-        buffer.resize(buffer.size() * 2);
-    if (status != 0)
-        return -1;
-    const ULONG entries = *reinterpret_cast<ULONG *>(buffer.data());
-    const auto *entry = reinterpret_cast<const HandleEntry *>(buffer.data() + sizeof(ULONG_PTR));
-    const USHORT self = static_cast<USHORT>(GetCurrentProcessId());
-    long count = 0;
-    for (ULONG i = 0; i < entries; ++i)
-        count += entry[i].process == self;
-    return count;
-}
 
 struct Growth {
     double bytesPerLogon;

@@ -6,6 +6,7 @@
 //   generated_logons ldif SEED FILE               writes the seed's directory as LDIF
 //   generated_logons check SEED PORT LOGONS       makes the logons against a slapd holding it
 #include "corvane_plugin.h"
+#include "process_counters.h"
 #include "settings_key.h"
 
 #include <algorithm>
@@ -284,7 +285,11 @@ int Check(unsigned seed, int port, int logons)
         return 2;
     int mismatches = 0, allowed = 0, admins = 0;
     Settings settings;
+    const int warmUp = logons / 5;
+    long handlesBefore = 0;
     for (int i = 0; i < logons; ++i) {
+        if (i == warmUp)
+            handlesBefore = HandleCount();
         if (i % 50 == 0)
             settings = RandomSettings(random, world, port);
         const User &u = world.users[Pick(random, static_cast<int>(world.users.size()))];
@@ -323,6 +328,14 @@ int Check(unsigned seed, int port, int logons)
         admins += want.admin;
     }
     SettingsKey::Remove();
+    // Handles must not grow with the logons: one leaked per logon fails (Wine's client keeps
+    // none). Memory is the benchmark's, against a floor: Wine's client itself grows.
+    const long handlesGrown = HandleCount() - handlesBefore;
+    const bool handlesFlat = handlesBefore > 0 && handlesGrown * 10 < logons - warmUp;
+    printf("handles: %ld open after %d logons, %+ld after %d more%s\n", handlesBefore, warmUp, handlesGrown,
+           logons - warmUp, handlesFlat ? "" : ": GROWS");
+    if (!handlesFlat)
+        ++mismatches;
     printf("seed %u: %d logons, %d users, %d groups; %d allowed (%d as administrators); %d mismatches\n", seed, logons,
            static_cast<int>(world.users.size()), static_cast<int>(world.groups.size()), allowed, admins, mismatches);
     return mismatches ? 1 : 0;

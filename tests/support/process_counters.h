@@ -1,0 +1,12 @@
+// What a process holds, for checks that nothing grows with the number of logons.
+#pragma once
+
+#include <windows.h>
+
+// Committed private memory, summed over the address space: Wine's GetProcessMemoryInfo leaves
+// PrivateUsage at 0.
+SIZE_T PrivateBytes();
+
+// The process's open handles, from the system's handle table: Wine 8's GetProcessHandleCount
+// answers 0. -1 when the table cannot be read.
+long HandleCount();

@@ -5,9 +5,11 @@
 // answers in one process, and every answer is compared.
 //   generated_logons ldif SEED FILE               writes the seed's directory as LDIF
 //   generated_logons check SEED PORT LOGONS       makes the logons against a slapd holding it
+#include "ldap_relay.h" // winsock2.h before windows.h
 #include "corvane_plugin.h"
 #include "process_counters.h"
 #include "settings_key.h"
+#include "test_env.h"
 
 #include <algorithm>
 #include <random>
@@ -191,6 +193,7 @@ Entry RandomEntry(Random &random, const World &world)
 
 struct Settings {
     std::vector<Entry> adminList, userList;
+    bool timeout = false; // 5 s; otherwise not set (15 s)
 };
 
 Settings RandomSettings(Random &random, const World &world, int port)
@@ -213,7 +216,8 @@ Settings RandomSettings(Random &random, const World &world, int port)
                 SettingsKey::SetNumber(value, 0);
         }
     }
-    if (Chance(random, 30))
+    s.timeout = Chance(random, 30);
+    if (s.timeout)
         SettingsKey::SetNumber(L"timeout", 5);
     return s;
 }
@@ -243,6 +247,8 @@ size_t EscapedLength(const std::wstring &name)
 struct Expected {
     int result;
     bool admin;
+    int requests;         // before the unbind: the requests a server that goes away can strike
+    bool connectionError = false;
 };
 
 Expected Expect(const World &world, const Settings &s, const std::wstring &name, const std::wstring &password)
@@ -250,7 +256,9 @@ Expected Expect(const World &world, const Settings &s, const std::wstring &name,
     // The user search: uid matches case-insensitively; a name beyond ASCII reaches it in the code
     // page's bytes and finds nothing; a filter that would not fit is not sent.
     const User *user = nullptr;
-    if (IsAscii(name) && EscapedLength(name) + 7 <= 1024)
+    const bool userSearch = EscapedLength(name) + 7 <= 1024;
+    const bool membershipSearch = EscapedLength(name) + 13 <= 2048;
+    if (IsAscii(name) && userSearch)
         for (const User &u : world.users)
             if (_wcsicmp(u.name.c_str(), name.c_str()) == 0)
                 user = &u;
@@ -262,7 +270,7 @@ Expected Expect(const World &world, const Settings &s, const std::wstring &name,
                 break;
             }
     // The membership search: memberUid matches exactly.
-    if (IsAscii(name) && EscapedLength(name) + 13 <= 2048)
+    if (IsAscii(name) && membershipSearch)
         for (const Group &g : world.groups)
             if (std::find(g.members.begin(), g.members.end(), name) != g.members.end())
                 asked.push_back(g.dn);
@@ -271,9 +279,21 @@ Expected Expect(const World &world, const Settings &s, const std::wstring &name,
         admin |= IndexIn(s.adminList, dn) >= 0;
         listed |= IndexIn(s.adminList, dn) >= 0 || IndexIn(s.userList, dn) >= 0;
     }
-    const bool passwordOk = user && !password.empty() && password.size() <= 1023 && password == user->password;
-    const bool allowed = listed && passwordOk;
-    return {allowed ? 1 : 0, allowed && admin};
+    const bool bindMade = listed && user && !password.empty() && password.size() <= 1023;
+    const bool allowed = bindMade && password == user->password;
+    // The anonymous bind, the user search, the group search (a user found: every generated user
+    // has a primary value), the membership search, the user's bind.
+    const int requests = 1 + userSearch + (user != nullptr) + membershipSearch + bindMade;
+    return {allowed ? 1 : 0, allowed && admin, requests};
+}
+
+// A server that goes away or hangs at request `at`: refused, and while the session opens, with
+// the connection error; at a request the logon never makes, nothing changes.
+Expected Faulted(Expected e, int at)
+{
+    if (at > e.requests)
+        return e;
+    return {0, false, e.requests, at == 1};
 }
 
 int Check(unsigned seed, int port, int logons)
@@ -283,7 +303,7 @@ int Check(unsigned seed, int port, int logons)
     CorvanePlugin plugin;
     if (!plugin.UserLogin)
         return 2;
-    int mismatches = 0, allowed = 0, admins = 0;
+    int mismatches = 0, allowed = 0, admins = 0, faults = 0;
     Settings settings;
     const int warmUp = logons / 5;
     long handlesBefore = 0;
@@ -316,14 +336,38 @@ int Check(unsigned seed, int port, int logons)
         default:
             break;
         }
-        const Expected want = Expect(world, settings, name, password);
-        const LogonOutcome got = RunLogon(plugin, name, password);
-        const bool same = got.result == want.result && got.adminSet == want.admin && got.errorText.empty() &&
+        Expected want = Expect(world, settings, name, password);
+        // In a share of the logons the server goes away, or hangs (with a 1 s limit), at a random
+        // request, through the tests' relay.
+        const int fault = Pick(random, 100);
+        const int at = 1 + Pick(random, 6);
+        LogonOutcome got;
+        if (fault < 6) {
+            const bool stall = fault == 0;
+            SettingsKey::SetText(L"port", std::to_wstring(RelayPort()));
+            if (stall)
+                SettingsKey::SetNumber(L"timeout", 1);
+            LdapRelay relay = stall ? LdapRelay::Stalling(RelayPort(), port, at, 4000) : LdapRelay(RelayPort(), port, at);
+            got = RunLogon(plugin, name, password);
+            SettingsKey::SetText(L"port", std::to_wstring(port));
+            if (settings.timeout)
+                SettingsKey::SetNumber(L"timeout", 5);
+            else
+                SettingsKey::Delete(L"timeout");
+            want = Faulted(want, at);
+            ++faults;
+        } else {
+            got = RunLogon(plugin, name, password);
+        }
+        const bool same = got.result == want.result && got.adminSet == want.admin &&
+                          got.errorText == (want.connectionError ? L"Error connecting to server" : L"") &&
                           got.otherChanges.empty();
         if (!same && ++mismatches <= 20)
-            printf("MISMATCH logon %d: user \"%s\", password %s: got %d%s%s, want %d%s\n", i, Utf8(name).c_str(),
-                   password == u.password ? "right" : "other", got.result, got.adminSet ? " admin" : "",
-                   got.errorText.empty() ? "" : " with an error text", want.result, want.admin ? " admin" : "");
+            printf("MISMATCH logon %d: user \"%s\", password %s%s: got %d%s%s, want %d%s%s\n", i,
+                   Utf8(name).c_str(), password == u.password ? "right" : "other",
+                   fault < 6 ? (fault == 0 ? ", stalled at a request" : ", cut at a request") : "", got.result,
+                   got.adminSet ? " admin" : "", got.errorText.empty() ? "" : " with an error text", want.result,
+                   want.admin ? " admin" : "", want.connectionError ? " with an error text" : "");
         allowed += want.result;
         admins += want.admin;
     }
@@ -336,8 +380,10 @@ int Check(unsigned seed, int port, int logons)
            logons - warmUp, handlesFlat ? "" : ": GROWS");
     if (!handlesFlat)
         ++mismatches;
-    printf("seed %u: %d logons, %d users, %d groups; %d allowed (%d as administrators); %d mismatches\n", seed, logons,
-           static_cast<int>(world.users.size()), static_cast<int>(world.groups.size()), allowed, admins, mismatches);
+    printf("seed %u: %d logons (%d with a server that went away or hung), %d users, %d groups; %d allowed (%d as "
+           "administrators); %d mismatches\n",
+           seed, logons, faults, static_cast<int>(world.users.size()), static_cast<int>(world.groups.size()), allowed,
+           admins, mismatches);
     return mismatches ? 1 : 0;
 }
 

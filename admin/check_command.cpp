@@ -5,6 +5,7 @@
 #include "group_lists.h"
 #include "ldap_holders.h"
 #include "registry_key.h"
+#include "search_account.h"
 #include "settings.h"
 
 #include <stdio.h>
@@ -15,8 +16,6 @@
 
 namespace {
 
-const WCHAR kSettingsKey[] = L"SOFTWARE\\Velmo\\Corvane";
-const WCHAR kSecretKey[] = L"SOFTWARE\\Velmo\\Corvane\\Secret";
 constexpr DWORD kReadableBytes = 2048; // what Corvane reads of a text value
 
 struct StoredValue {
@@ -38,7 +37,7 @@ void Problem(const std::wstring &setting, const char *what)
 // Every value under the settings key, as stored; false when there is no key.
 bool ReadAllValues(Values &values)
 {
-    RegistryKey key = OpenQueryKey(kSettingsKey);
+    RegistryKey key = OpenQueryKey(kSettingsKeyPath);
     if (!key)
         return false;
     for (DWORD index = 0; index < 4096; ++index) {
@@ -173,7 +172,7 @@ void CheckOffline(const Values &values)
             everyLogonRefused = true;
         }
     }
-    if (values.count(L"bind_dn") && !OpenQueryKey(kSecretKey)) {
+    if (values.count(L"bind_dn") && !IsBindPasswordStored()) {
         Problem(L"bind_dn", "no password stored for it (corvane-admin set-bind-password): every logon is refused");
         everyLogonRefused = true;
     }
@@ -228,7 +227,7 @@ int RunCheck()
     Values values;
     puts("offline:");
     if (!ReadAllValues(values)) {
-        Problem(L"HKLM\\SOFTWARE\\Velmo\\Corvane", "the settings key does not exist");
+        Problem(std::wstring(L"HKLM\\") + kSettingsKeyPath, "the settings key does not exist");
     } else {
         CheckOffline(values);
         puts("live:");

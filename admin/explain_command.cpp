@@ -5,7 +5,7 @@
 #include "logon_decision.h"
 #include "logon_observer.h"
 #include "print_text.h"
-#include "registry_key.h"
+#include "search_account.h"
 #include "settings.h"
 
 #include <stdio.h>
@@ -16,8 +16,6 @@
 #include <vector>
 
 namespace {
-
-const WCHAR kSecretKey[] = L"SOFTWARE\\Velmo\\Corvane\\Secret";
 
 // A list as stored: every index that holds an entry Corvane can read, gaps included.
 struct StoredList {
@@ -179,7 +177,7 @@ int RunExplain(const WCHAR *userName, const WCHAR *password)
     else
         puts("  timeout: not understood (every logon is refused)");
     printf("  required: %s\n", ReadSettingFlag(L"required") ? "1" : "not set (or not 1)");
-    printf("  search account password: %s\n", OpenQueryKey(kSecretKey) ? "stored" : "not stored");
+    printf("  search account password: %s\n", IsBindPasswordStored() ? "stored" : "not stored");
 
     ExplainingObserver observer;
     puts("group lists:");

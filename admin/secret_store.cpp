@@ -1,5 +1,7 @@
 #include "secret_store.h"
 
+#include "search_account.h"
+
 #include <dpapi.h>
 #include <sddl.h>
 #include <wchar.h>
@@ -9,8 +11,6 @@
 const WCHAR kSecretKeyAccess[] = L"D:P(A;;KA;;;SY)(A;;KA;;;BA)";
 
 namespace {
-
-const WCHAR kSecretKey[] = L"SOFTWARE\\Velmo\\Corvane\\Secret";
 
 struct LocalFreer {
     void operator()(void *block) const { LocalFree(block); }
@@ -40,7 +40,7 @@ LONG StoreBindPassword(const WCHAR *password)
 
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
     HKEY rawKey = nullptr;
-    LONG status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSecretKey, 0, nullptr, 0, KEY_SET_VALUE | WRITE_DAC,
+    LONG status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSearchAccountKey, 0, nullptr, 0, KEY_SET_VALUE | WRITE_DAC,
                                   &attributes, &rawKey, nullptr);
     if (status != ERROR_SUCCESS)
         return status;
@@ -50,6 +50,6 @@ LONG StoreBindPassword(const WCHAR *password)
                                descriptor.get());
     if (status != ERROR_SUCCESS)
         return status;
-    status = RegSetValueExW(key.get(), L"bind_password", 0, REG_BINARY, blob.get(), out.cbData);
+    status = RegSetValueExW(key.get(), kSearchAccountValue, 0, REG_BINARY, blob.get(), out.cbData);
     return status == ERROR_SUCCESS ? RegFlushKey(key.get()) : status;
 }

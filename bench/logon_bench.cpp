@@ -51,6 +51,20 @@ struct Case {
     int expected;
 };
 
+// Lists of 5 that none of the user's groups is in but `lastUserEntry`, the user list's last entry;
+// and the groups a logon compares: the primary group 500, then the memberships.
+void ListsOfFive(Case &c, const std::wstring &lastUserEntry, const wchar_t *memberFormat, int memberships)
+{
+    for (int g = 901; g <= 905; ++g)
+        c.adminList.push_back(GroupDn(L"group%04d", g));
+    for (int g = 906; g <= 909; ++g)
+        c.userList.push_back(GroupDn(L"group%04d", g));
+    c.userList.push_back(lastUserEntry);
+    c.asked.push_back(GroupDn(L"group%04d", 500));
+    for (int g = 1; g <= memberships; ++g)
+        c.asked.push_back(GroupDn(memberFormat, g));
+}
+
 // The generated directory (generate-directory.sh): bench-small in groups 1-3 (primary 500),
 // bench-large in groups 1-200, bench-big in 300 groups of 3,000 members each.
 Case MakeCase(const std::string &which)
@@ -59,14 +73,7 @@ Case MakeCase(const std::string &which)
     if (which == "small") {
         // The user list's last entry is the third membership: allowed, the password checked.
         c = {"small: 3 groups, lists of 5", L"bench-small", L"bench-small-pw", {}, {}, {}, 1};
-        for (int g = 901; g <= 905; ++g)
-            c.adminList.push_back(GroupDn(L"group%04d", g));
-        for (int g = 906; g <= 909; ++g)
-            c.userList.push_back(GroupDn(L"group%04d", g));
-        c.userList.push_back(GroupDn(L"group%04d", 3));
-        c.asked.push_back(GroupDn(L"group%04d", 500));
-        for (int g = 1; g <= 3; ++g)
-            c.asked.push_back(GroupDn(L"group%04d", g));
+        ListsOfFive(c, GroupDn(L"group%04d", 3), L"group%04d", 3);
     } else if (which == "large") {
         // 200 memberships and the primary group, no match: every list read to its end.
         c = {"large: 200 groups, lists of 256", L"bench-large", L"bench-large-pw", {}, {}, {}, 0};
@@ -80,14 +87,7 @@ Case MakeCase(const std::string &which)
     } else {
         // 300 groups of 3,000 members each; the last of them is the user list's last entry.
         c = {"big groups: 300 groups of 3,000 members, lists of 5", L"bench-big", L"bench-big-pw", {}, {}, {}, 1};
-        for (int g = 901; g <= 905; ++g)
-            c.adminList.push_back(GroupDn(L"group%04d", g));
-        for (int g = 906; g <= 909; ++g)
-            c.userList.push_back(GroupDn(L"group%04d", g));
-        c.userList.push_back(GroupDn(L"big%03d", 300));
-        c.asked.push_back(GroupDn(L"group%04d", 500));
-        for (int g = 1; g <= 300; ++g)
-            c.asked.push_back(GroupDn(L"big%03d", g));
+        ListsOfFive(c, GroupDn(L"big%03d", 300), L"big%03d", 300);
     }
     return c;
 }

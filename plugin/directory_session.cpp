@@ -35,6 +35,18 @@ bool ReadTransport(Transport &transport)
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// A simple bind within the session's limit: without a limit the synchronous call, with one the
+// asynchronous call and AwaitResult. No DN: the anonymous bind. DN and password go wide, as the
+// directory holds them; a narrow call would send them through the code page.
+ULONG SimpleBind(DirectorySession &session, WCHAR *dn, WCHAR *password)
+{
+    if (!session.Limit())
+        return dn ? ldap_simple_bind_sW(session.get(), dn, password) : ldap_simple_bind_sA(session.get(), nullptr, nullptr);
+    const ULONG messageId =
+        dn ? ldap_simple_bindW(session.get(), dn, password) : ldap_simple_bindA(session.get(), nullptr, nullptr);
+    return messageId == static_cast<ULONG>(-1) ? ULONG(LDAP_SERVER_DOWN) : session.AwaitResult(messageId);
+}
+
 // One server's session, made ready for searches: v3, the transport, the anonymous bind. Empty
 // when this server does not get that far; nothing of it is then left open.
 DirectorySession OpenOn(const char *host, ULONG port, Transport transport, DWORD limitSeconds,
@@ -65,17 +77,8 @@ DirectorySession OpenOn(const char *host, ULONG port, Transport transport, DWORD
         if (code != LDAP_SUCCESS)
             return {};
     }
-    // Anonymously, or as the search account (wide, as the directory holds its DN and password).
-    WCHAR *dn = identity.dn.get(), *password = const_cast<WCHAR *>(identity.password.get());
-    ULONG code;
-    if (!session.Limit()) {
-        code = dn ? ldap_simple_bind_sW(session.get(), dn, password) : ldap_simple_bind_sA(session.get(), nullptr, nullptr);
-    } else {
-        const ULONG messageId =
-            dn ? ldap_simple_bindW(session.get(), dn, password) : ldap_simple_bindA(session.get(), nullptr, nullptr);
-        code = messageId == static_cast<ULONG>(-1) ? ULONG(LDAP_SERVER_DOWN) : session.AwaitResult(messageId);
-    }
-    if (code != LDAP_SUCCESS)
+    // Anonymously, or as the search account.
+    if (SimpleBind(session, identity.dn.get(), const_cast<WCHAR *>(identity.password.get())) != LDAP_SUCCESS)
         return {};
     return session;
 }
@@ -138,39 +141,33 @@ DirectorySession OpenDirectorySession(LogonObserver *observer)
     ULONG defaultVersion = LDAP_VERSION3;
     ldap_set_option(nullptr, LDAP_OPT_PROTOCOL_VERSION, &defaultVersion);
 
-    // A missing server must pass no host at all: an empty host text makes no session.
-    static const char *const kTransportNames[] = {"clear text", "StartTLS", "LDAPS"};
-    const char *transportName = kTransportNames[static_cast<int>(transport)];
-    if (!anyServer) {
-        DirectorySession session = OpenOn(nullptr, portNumber, transport, limitSeconds, identity);
-        if (session && observer) {
-            session.observer = observer;
-            observer->SessionOpened("(the client's default host)", transportName);
-        }
-        return session;
-    }
     // Several servers, blank-separated: one at a time, each within the limit, since a client
-    // given the whole list moves past a refused server but waits on a silent one.
-    const char *next = servers;
-    while (*next) {
-        while (IsBlank(*next))
-            ++next;
-        const size_t length = strcspn(next, " \t");
-        if (length == 0)
-            break;
+    // given the whole list moves past a refused server but waits on a silent one. A missing
+    // server is one attempt with no host at all: an empty host text makes no session.
+    static const char *const kTransportNames[] = {"clear text", "StartTLS", "LDAPS"};
+    const char *next = anyServer ? servers : nullptr;
+    do {
         char host[kNarrowTextBlock];
-        memcpy(host, next, length); // fits: `servers` is no longer
-        host[length] = 0;
-        next += length;
-        DirectorySession session = OpenOn(host, portNumber, transport, limitSeconds, identity);
+        if (next) {
+            while (IsBlank(*next))
+                ++next;
+            const size_t length = strcspn(next, " \t");
+            if (length == 0)
+                break;
+            memcpy(host, next, length); // fits: `servers` is no longer
+            host[length] = 0;
+            next += length;
+        }
+        DirectorySession session = OpenOn(next ? host : nullptr, portNumber, transport, limitSeconds, identity);
         if (session) {
             if (observer) {
                 session.observer = observer;
-                observer->SessionOpened(host, transportName);
+                observer->SessionOpened(next ? host : "(the client's default host)",
+                                        kTransportNames[static_cast<int>(transport)]);
             }
             return session;
         }
-    }
+    } while (next);
     return {};
 }
 
@@ -179,16 +176,9 @@ bool VerifyUserPassword(DirectorySession &session, const WCHAR *userDn, const WC
     if (!session || !userDn || !*userDn || !password || !*password ||
         wcsnlen(password, kMaxPasswordUnits + 1) > kMaxPasswordUnits)
         return false;
-    // The wide call: a narrow one would send the DN and the password through the code page, and
-    // best fit would bind as another entry (o-macron read as o) or with another password.
-    WCHAR *dn = const_cast<WCHAR *>(userDn), *secret = const_cast<WCHAR *>(password);
-    bool accepted;
-    if (!session.Limit()) {
-        accepted = ldap_simple_bind_sW(session.get(), dn, secret) == LDAP_SUCCESS;
-    } else {
-        const ULONG messageId = ldap_simple_bindW(session.get(), dn, secret);
-        accepted = messageId != static_cast<ULONG>(-1) && session.AwaitResult(messageId) == LDAP_SUCCESS;
-    }
+    // Wide: best fit would bind as another entry (o-macron read as o) or with another password.
+    const bool accepted =
+        SimpleBind(session, const_cast<WCHAR *>(userDn), const_cast<WCHAR *>(password)) == LDAP_SUCCESS;
     if (session.observer)
         session.observer->PasswordChecked(accepted);
     return accepted;

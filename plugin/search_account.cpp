@@ -5,20 +5,22 @@
 
 #include <dpapi.h>
 
+const WCHAR kSearchAccountKey[] = L"SOFTWARE\\Velmo\\Corvane\\Secret";
+const WCHAR kSearchAccountValue[] = L"bind_password";
+
 namespace {
 
-const WCHAR kSecretKey[] = L"SOFTWARE\\Velmo\\Corvane\\Secret";
 constexpr DWORD kMaxBlobBytes = 4096;
 
 // The stored blob, decrypted; empty when there is none or it does not decrypt to a text.
 SecretText ReadSecret()
 {
-    RegistryKey key = OpenQueryKey(kSecretKey);
+    RegistryKey key = OpenQueryKey(kSearchAccountKey);
     if (!key)
         return {};
     BYTE blob[kMaxBlobBytes];
     DWORD bytes = sizeof blob, type = 0;
-    if (RegQueryValueExW(key.get(), L"bind_password", nullptr, &type, blob, &bytes) != ERROR_SUCCESS ||
+    if (RegQueryValueExW(key.get(), kSearchAccountValue, nullptr, &type, blob, &bytes) != ERROR_SUCCESS ||
         type != REG_BINARY)
         return {};
     DATA_BLOB in{bytes, blob}, out{0, nullptr};
@@ -42,6 +44,11 @@ void SecretText::Wipe()
         LocalFree(data_);
         data_ = nullptr;
     }
+}
+
+bool IsBindPasswordStored()
+{
+    return OpenQueryKey(kSearchAccountKey) != nullptr;
 }
 
 bool ReadSessionIdentity(SessionIdentity &identity)

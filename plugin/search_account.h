@@ -7,6 +7,14 @@
 
 #include <windows.h>
 
+// Where the password lives: HKLM, this subkey, this REG_BINARY value.
+extern const WCHAR kSearchAccountKey[];
+extern const WCHAR kSearchAccountValue[];
+
+// Whether the search account's key is there, which corvane-admin makes only with a password in
+// it (not whether the password decrypts).
+bool IsBindPasswordStored();
+
 // A decrypted password: wiped and released (LocalFree, as DPAPI hands it over) by its holder.
 class SecretText {
 public:

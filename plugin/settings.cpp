@@ -3,13 +3,14 @@
 #include "registry_key.h"
 #include "text_conversion.h"
 
+const WCHAR kSettingsKeyPath[] = L"SOFTWARE\\Velmo\\Corvane";
+
 namespace {
 
-const WCHAR kSettingsKey[] = L"SOFTWARE\\Velmo\\Corvane";
 constexpr DWORD kSettingBytes = 2048;
 constexpr DWORD kSettingUnits = kSettingBytes / sizeof(WCHAR) + 1;
 
-RegistryKey OpenSettingsKey() { return OpenQueryKey(kSettingsKey); }
+RegistryKey OpenSettingsKey() { return OpenQueryKey(kSettingsKeyPath); }
 
 // The value's text into `data`, up to its first zero unit; false when it reads as none.
 bool ReadSettingUnits(const WCHAR *valueName, WCHAR (&data)[kSettingUnits])

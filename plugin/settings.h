@@ -3,6 +3,9 @@
 
 #include "text_blocks.h"
 
+// HKEY_LOCAL_MACHINE's subkey that holds the settings.
+extern const WCHAR kSettingsKeyPath[];
+
 // The value as narrow text, or none when it is missing, empty, longer than 2048 bytes (1023 UTF-16
 // units and the terminator), unreadable, or when its narrow form would not fit the 1024-byte
 // block (ToNarrowText).

@@ -79,7 +79,7 @@ TEST_F(NetworkTest, AServerThatStallsAtAnyRequestEndsTheLogonWithinTheLimit)
         EXPECT_EQ(t.outcome.otherChanges, "");
         EXPECT_GE(t.ms, kLimitMs - 100) << "it waited for the limit, at request " << c.stallAt;
         EXPECT_LT(t.ms, kLimitMs + kMarginMs) << "and no longer, at request " << c.stallAt;
-        EXPECT_EQ(relay.RequestsSeen() >= c.stallAt, true);
+        EXPECT_GE(relay.RequestsSeen(), c.stallAt) << "the stall struck where it was set";
     }
 }
 

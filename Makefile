@@ -3,6 +3,7 @@
 # make demo   build, run sample logons against a throwaway directory
 # make test   build, run every test
 # make bench  measure what a logon costs (BENCH_MODE=pinned or unpinned)
+# make soak   the generated logons at length (SEED, LOGONS: 100,000 by default), beside the tests
 # make dist   build the release into build/dist: a zip and an MSI (DIST_VERSION)
 # None but deps installs anything: on a new machine run `make deps` (or scripts/install-deps.sh) first.
 
@@ -10,9 +11,11 @@ BUILD ?= build
 CTEST_ARGS ?=
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps build demo test bench dist clean
+.PHONY: all deps build demo test bench soak dist clean
 DIST_VERSION ?= 0.2.0
 BENCH_MODE ?= pinned
+SEED ?= 20261221
+LOGONS ?= 100000
 
 all: build
 
@@ -35,6 +38,10 @@ test: build
 bench: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$$(nproc) --target Corvane logon_bench
 	sh bench/run-bench.sh $(BUILD) $(BENCH_MODE)
+
+soak: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j$$(nproc) --target Corvane generated_logons
+	sh tests/generated/soak.sh $(BUILD) $(SEED) $(LOGONS)
 
 dist: build
 	sh scripts/stage-release.sh $(BUILD)/bin $(BUILD)/dist/corvane-$(DIST_VERSION)

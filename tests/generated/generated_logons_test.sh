@@ -14,5 +14,5 @@ mkdir -p "$work"
 status=0
 "$run" "$bin/generated_logons.exe" check "$seed" "$CORVANE_GENERATED_PORT" "$logons" || status=1
 "$root/scripts/pid-stop.sh" "$work/slapd/slapd.pid"
-[ $status -eq 0 ] || echo "reproduce: CORVANE_GENERATED_SEED=$seed CORVANE_GENERATED_LOGONS=$logons ctest -R generated_logons"
+[ $status -eq 0 ] || echo "reproduce: make soak SEED=$seed LOGONS=$logons"
 exit $status

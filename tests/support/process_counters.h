@@ -7,6 +7,10 @@
 // PrivateUsage at 0.
 SIZE_T PrivateBytes();
 
+// The bytes of every heap's blocks in use: committed memory grows in steps of many pages, too
+// coarse to see a few bytes per logon over a few thousand logons.
+SIZE_T HeapBytesInUse();
+
 // The process's open handles, from the system's handle table: Wine 8's GetProcessHandleCount
 // answers 0. -1 when the table cannot be read.
 long HandleCount();

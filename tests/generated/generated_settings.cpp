@@ -1,0 +1,178 @@
+#include "generated_settings.h"
+
+#include "settings_key.h"
+
+#include <algorithm>
+
+namespace {
+
+const wchar_t kOtherText[] = L"cn=other,ou=groups,dc=example,dc=org";
+
+const wchar_t *ListName(const Settings &s, const std::vector<Entry> &list)
+{
+    return &list == &s.adminList ? L"adminGroup" : L"userGroup";
+}
+
+std::vector<BYTE> Units(const std::wstring &text, size_t extraBytes)
+{
+    std::vector<BYTE> bytes(text.size() * sizeof(wchar_t) + extraBytes, 'x');
+    memcpy(bytes.data(), text.data(), text.size() * sizeof(wchar_t));
+    return bytes;
+}
+
+std::wstring MultiText(const std::wstring &text) { return text + L'\0' + kOtherText + L'\0'; }
+
+// A group's DN, or a near miss of one: another letter case, a blank after a comma, a best-fit
+// letter.
+Entry RandomEntry(Random &random, const World &world)
+{
+    std::wstring dn = world.groups[Pick(random, static_cast<int>(world.groups.size()))].dn;
+    switch (Pick(random, 10)) {
+    case 0:
+        dn[3] = static_cast<wchar_t>(towupper(dn[3]));
+        break;
+    case 1:
+        dn.insert(dn.find(L',') + 1, L" ");
+        break;
+    case 2:
+        std::replace(dn.begin(), dn.end(), L'a', L'\u0101');
+        break;
+    default:
+        break;
+    }
+    static const Stored rare[] = {Stored::Expandable, Stored::MultiText, Stored::Bytes, Stored::OddBytes,
+                                  Stored::Missing,    Stored::Empty,     Stored::DwordZero};
+    const int how = Pick(random, 24);
+    return {dn, how < 7 ? rare[how] : Stored::Text};
+}
+
+} // namespace
+
+Settings RandomSettings(Random &random, const World &world)
+{
+    Settings s;
+    for (auto *list : {&s.adminList, &s.userList}) {
+        const int length = Chance(random, 80) ? Pick(random, 7) : 7 + Pick(random, 30);
+        for (int i = 0; i < length; ++i)
+            list->push_back(RandomEntry(random, world));
+    }
+    const int limit = Pick(random, 20);
+    s.timeoutSet = limit < 8;
+    s.timeout = limit < 5 ? 5 : 0; // 0: no limit
+    return s;
+}
+
+size_t StoredBytes(const Entry &e)
+{
+    switch (e.stored) {
+    case Stored::Text:
+    case Stored::Expandable:
+        return (e.text.size() + 1) * sizeof(wchar_t);
+    case Stored::MultiText:
+        return (MultiText(e.text).size() + 1) * sizeof(wchar_t);
+    case Stored::Bytes:
+        return e.text.size() * sizeof(wchar_t);
+    case Stored::OddBytes:
+        return e.text.size() * sizeof(wchar_t) + 1;
+    case Stored::Empty:
+        return sizeof(wchar_t);
+    case Stored::DwordZero:
+        return sizeof(DWORD);
+    case Stored::Missing:
+        break;
+    }
+    return 0;
+}
+
+void WriteSettings(const Settings &s, int port)
+{
+    SettingsKey::ConfigureExampleOrg(port);
+    for (const auto *list : {&s.adminList, &s.userList}) {
+        for (size_t i = 0; i < list->size(); ++i) {
+            const Entry &e = (*list)[i];
+            const std::wstring name = ListName(s, *list) + std::to_wstring(i);
+            switch (e.stored) {
+            case Stored::Text:
+                SettingsKey::SetText(name, e.text);
+                break;
+            case Stored::Expandable:
+                SettingsKey::SetText(name, e.text, REG_EXPAND_SZ);
+                break;
+            case Stored::MultiText:
+                SettingsKey::SetText(name, MultiText(e.text), REG_MULTI_SZ);
+                break;
+            case Stored::Bytes:
+            case Stored::OddBytes:
+                SettingsKey::SetBytes(name, Units(e.text, e.stored == Stored::OddBytes ? 1 : 0));
+                break;
+            case Stored::Empty:
+                SettingsKey::SetText(name, L"");
+                break;
+            case Stored::DwordZero:
+                SettingsKey::SetNumber(name, 0);
+                break;
+            case Stored::Missing:
+                break;
+            }
+        }
+    }
+    if (s.timeoutSet)
+        SettingsKey::SetNumber(L"timeout", s.timeout);
+}
+
+std::string WideLiteral(const std::wstring &text)
+{
+    std::string out = "L\"";
+    for (wchar_t c : text) {
+        char escaped[16];
+        if (c == L'"' || c == L'\\')
+            snprintf(escaped, sizeof escaped, "\\%c", static_cast<char>(c));
+        else if (c >= 0x20 && c < 0x7f)
+            snprintf(escaped, sizeof escaped, "%c", static_cast<char>(c));
+        else
+            snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+        out += escaped;
+    }
+    return out + "\"";
+}
+
+std::string DescribeSettings(const Settings &s)
+{
+    std::string out = "SettingsKey::ConfigureExampleOrg(LdapPort());\n";
+    for (const auto *list : {&s.adminList, &s.userList}) {
+        for (size_t i = 0; i < list->size(); ++i) {
+            const Entry &e = (*list)[i];
+            const std::string name = WideLiteral(ListName(s, *list) + std::to_wstring(i));
+            const std::string text = WideLiteral(e.text);
+            switch (e.stored) {
+            case Stored::Text:
+                out += "SettingsKey::SetText(" + name + ", " + text + ");\n";
+                break;
+            case Stored::Expandable:
+                out += "SettingsKey::SetText(" + name + ", " + text + ", REG_EXPAND_SZ);\n";
+                break;
+            case Stored::MultiText:
+                out += "SettingsKey::SetText(" + name + ", std::wstring(" + text + ") + L'\\0' + " +
+                       WideLiteral(kOtherText) + " + L'\\0', REG_MULTI_SZ);\n";
+                break;
+            case Stored::Bytes:
+            case Stored::OddBytes:
+                out += "// " + name + ": REG_BINARY, the UTF-16 units of " + text +
+                       (e.stored == Stored::OddBytes ? " and one byte more\n" : " without a terminator\n");
+                break;
+            case Stored::Empty:
+                out += "SettingsKey::SetText(" + name + ", L\"\");\n";
+                break;
+            case Stored::DwordZero:
+                out += "SettingsKey::SetNumber(" + name + ", 0);\n";
+                break;
+            case Stored::Missing:
+                out += "// " + name + ": missing\n";
+                break;
+            }
+        }
+    }
+    if (s.timeoutSet)
+        out += "SettingsKey::SetNumber(L\"timeout\", " + std::to_string(s.timeout) + ");\n";
+    return out;
+}

@@ -1,0 +1,34 @@
+// Seeded settings for a round of logons: both group lists (near misses of the directory's DNs,
+// gaps, values of other registry types) and the time limit, and the plug-in's key written from
+// them.
+#pragma once
+
+#include "generated_world.h"
+
+#include <windows.h>
+
+// How a list entry is stored: as text of either string type, as REG_MULTI_SZ (the entry and
+// another), as REG_BINARY holding its UTF-16 units without a terminator (and one byte more), or
+// so that it reads as none: missing, empty, a zero REG_DWORD.
+enum class Stored { Text, Expandable, MultiText, Bytes, OddBytes, Missing, Empty, DwordZero };
+
+struct Entry {
+    std::wstring text;
+    Stored stored;
+};
+
+struct Settings {
+    std::vector<Entry> adminList, userList;
+    bool timeoutSet = false; // otherwise the default limit
+    DWORD timeout = 0;
+};
+
+Settings RandomSettings(Random &random, const World &world);
+// The example.org settings for the server on `port`, then the lists and the time limit.
+void WriteSettings(const Settings &settings, int port);
+// The registry value's size in bytes, as stored.
+size_t StoredBytes(const Entry &entry);
+// The settings, as the calls of a table test that would write them.
+std::string DescribeSettings(const Settings &settings);
+// A C++ wide string literal.
+std::string WideLiteral(const std::wstring &text);

@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kLogonsPerRound = 50; // then the settings change
 constexpr int kWarmUpLogons = 1000; // before memory and handles are first measured
+constexpr int kProgressLogons = 10000; // a line for a long run's watcher
 // Corvane's own growth per logon, beyond the client's, must stay under these: a leak of 32 bytes
 // or of one handle per logon fails.
 constexpr double kBytesPerLogon = 16;
@@ -237,6 +238,10 @@ int Check(unsigned seed, int port, int logons)
         }
         allowed += want.result;
         admins += want.admin;
+        if ((i + 1) % kProgressLogons == 0) {
+            printf("%d logons, %d mismatches\n", i + 1, mismatches);
+            fflush(stdout);
+        }
     }
     if (logons > kWarmUpLogons) {
         const Counters last = Measure(valueReads);

@@ -27,7 +27,7 @@ constexpr int kProgressLogons = 10000; // a line for a long run's watcher
 constexpr double kBytesPerLogon = 16;
 constexpr double kHandlesPerLogon = 0.1;
 
-enum class Fault { None, Cut, Stall };
+enum class Fault { None, Cut, Stall, StallMidAnswer };
 
 struct Logon {
     std::wstring name, password;
@@ -70,9 +70,11 @@ Logon RandomLogon(Random &random, const World &world)
     default:
         break;
     }
+    // A stall costs its second: few of them. The one halfway through an answer strikes the
+    // membership search (which request that is follows from the logon).
     const int fault = Pick(random, 1000);
     if (fault < 54) {
-        logon.fault = fault < 50 ? Fault::Cut : Fault::Stall; // a stall costs its second
+        logon.fault = fault < 50 ? Fault::Cut : fault < 52 ? Fault::Stall : Fault::StallMidAnswer;
         logon.at = 1 + Pick(random, 6);
     }
     return logon;
@@ -84,13 +86,15 @@ LogonOutcome Run(CorvanePlugin &plugin, const Settings &settings, const Logon &l
     if (logon.fault == Fault::None)
         return RunLogon(plugin, logon.name, logon.password);
     SettingsKey::SetText(L"port", std::to_wstring(RelayPort()));
-    if (logon.fault == Fault::Stall)
+    if (logon.fault != Fault::Cut)
         SettingsKey::SetNumber(L"timeout", 1);
     LogonOutcome got;
     {
-        std::unique_ptr<LdapRelay> relay(logon.fault == Fault::Stall
-                                             ? new LdapRelay(LdapRelay::Stalling(RelayPort(), port, logon.at, 4000))
-                                             : new LdapRelay(RelayPort(), port, logon.at));
+        std::unique_ptr<LdapRelay> relay(
+            logon.fault == Fault::Cut ? new LdapRelay(RelayPort(), port, logon.at)
+            : logon.fault == Fault::Stall
+                ? new LdapRelay(LdapRelay::Stalling(RelayPort(), port, logon.at, 4000))
+                : new LdapRelay(LdapRelay::StallingMidAnswer(RelayPort(), port, logon.at, 4000)));
         got = RunLogon(plugin, logon.name, logon.password);
     }
     SettingsKey::SetText(L"port", std::to_wstring(port));
@@ -115,7 +119,9 @@ std::string Describe(int result, bool admin, bool errorText)
 
 const char *FaultText(Fault fault)
 {
-    return fault == Fault::Cut ? "the relay cuts the connection at request " : "the relay hangs at request ";
+    return fault == Fault::Cut     ? "the relay cuts the connection at request "
+           : fault == Fault::Stall ? "the relay hangs at request "
+                                   : "the relay hangs after the first message of the answer to request ";
 }
 
 // What a failing logon needs to be repeated in a table test: its settings, the entries it
@@ -133,7 +139,7 @@ void PrintReproduction(unsigned seed, int index, const World &world, const Setti
     for (const Group *g : concerned.groups)
         fputs(GroupLdif(*g).c_str(), stdout);
     if (logon.fault != Fault::None)
-        printf("# %s%d%s\n", FaultText(logon.fault), logon.at, logon.fault == Fault::Stall ? ", timeout 1" : "");
+        printf("# %s%d%s\n", FaultText(logon.fault), logon.at, logon.fault != Fault::Cut ? ", timeout 1" : "");
     printf("{\"seed %u logon %d\", %s, %s, %d, %s},\n---\n", seed, index, WideLiteral(logon.name).c_str(),
            WideLiteral(logon.password).c_str(), want.result, want.admin ? "true" : "false");
 }
@@ -210,7 +216,8 @@ int Check(unsigned seed, int port, int logons)
     CorvanePlugin plugin;
     if (!plugin.UserLogin)
         return 2;
-    int mismatches = 0, allowed = 0, admins = 0, faults = 0, valueReads = 0;
+    int mismatches = 0, allowed = 0, admins = 0, valueReads = 0;
+    int faults[4] = {}; // by Fault
     Settings settings;
     Counters first = {};
     for (int i = 0; i < logons; ++i) {
@@ -220,11 +227,13 @@ int Check(unsigned seed, int port, int logons)
             settings = RandomSettings(random, world);
             WriteSettings(settings, port);
         }
-        const Logon logon = RandomLogon(random, world);
+        Logon logon = RandomLogon(random, world);
         Expected want = Expect(world, settings, logon.name, logon.password);
+        if (logon.fault == Fault::StallMidAnswer && (logon.at = want.membershipRequest) == 0)
+            logon.fault = Fault::None; // no membership search to strike
         if (logon.fault != Fault::None) {
             want = Faulted(want, logon.at);
-            ++faults;
+            ++faults[static_cast<int>(logon.fault)];
         }
         const LogonOutcome got = Run(plugin, settings, logon, port);
         valueReads += want.groupValueRead;
@@ -252,10 +261,10 @@ int Check(unsigned seed, int port, int logons)
                kWarmUpLogons);
     }
     SettingsKey::Remove();
-    printf("seed %u: %d logons (%d through a relay that cut or hung), %d users, %d groups, size limit %d; %d allowed "
-           "(%d as administrators); %d mismatches\n",
-           seed, logons, faults, static_cast<int>(world.users.size()), static_cast<int>(world.groups.size()),
-           world.sizeLimit, allowed, admins, mismatches);
+    printf("seed %u: %d logons (through the relay: %d cut, %d hung at a request, %d hung halfway through an "
+           "answer), %d users, %d groups, size limit %d; %d allowed (%d as administrators); %d mismatches\n",
+           seed, logons, faults[1], faults[2], faults[3], static_cast<int>(world.users.size()),
+           static_cast<int>(world.groups.size()), world.sizeLimit, allowed, admins, mismatches);
     return mismatches ? 1 : 0;
 }
 

@@ -99,12 +99,13 @@ Expected Expect(const World &world, const Settings &s, const std::wstring &name,
     const bool allowed = bindMade && password == user->password;
     // The anonymous bind, the three searches as far as they are made, the user's bind.
     const int requests = 1 + userSearch + groupSearch + membershipSearch + bindMade;
-    return {allowed ? 1 : 0, allowed && admin, requests, false, groupSearch};
+    const int membershipRequest = membershipSearch ? 2 + userSearch + groupSearch : 0;
+    return {allowed ? 1 : 0, allowed && admin, requests, false, groupSearch, membershipRequest};
 }
 
 Expected Faulted(Expected e, int at)
 {
     if (at > e.requests)
         return e;
-    return {0, false, e.requests, at == 1, e.groupValueRead && at > 2};
+    return {0, false, e.requests, at == 1, e.groupValueRead && at > 2, e.membershipRequest};
 }

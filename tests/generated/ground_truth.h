@@ -11,6 +11,7 @@ struct Expected {
     int requests; // before the unbind: the requests a server that goes away can strike
     bool connectionError = false;
     bool groupValueRead = false; // the user's entry came back with its gidNumber
+    int membershipRequest = 0;   // which request the membership search is, 0 when none is made
 };
 
 Expected Expect(const World &world, const Settings &settings, const std::wstring &name, const std::wstring &password);

@@ -83,6 +83,29 @@ TEST_F(NetworkTest, AServerThatStallsAtAnyRequestEndsTheLogonWithinTheLimit)
     }
 }
 
+TEST_F(NetworkTest, AServerThatStallsHalfwayThroughAnAnswerEndsTheLogonWithinTheLimit)
+{
+    // dave's logon: 2 the user search, 4 the membership search, which finds two groups. The
+    // relay lets the request and the first entry of its answer through, then nothing more: what
+    // came before the limit struck decides nothing.
+    for (const int stallAt : {2, 4}) {
+        SettingsKey::ConfigureExampleOrg(RelayPort());
+        ConfigureLists();
+        SettingsKey::SetText(L"userGroup1", L"cn=developers,ou=groups,dc=example,dc=org");
+        SettingsKey::SetNumber(L"timeout", kLimitSeconds);
+        LdapRelay relay = LdapRelay::StallingMidAnswer(RelayPort(), LdapPort(), stallAt, 6000);
+        ASSERT_TRUE(relay.Listening());
+        const Timed t = TimedLogon(plugin, L"dave", L"dave-pw");
+        EXPECT_EQ(t.outcome.result, 0) << "stalled in the answer to request " << stallAt;
+        EXPECT_FALSE(t.outcome.adminSet) << "stalled in the answer to request " << stallAt;
+        EXPECT_EQ(t.outcome.errorText, L"") << "stalled in the answer to request " << stallAt;
+        EXPECT_EQ(t.outcome.otherChanges, "");
+        EXPECT_GE(t.ms, kLimitMs - 100) << "it waited for the limit, at request " << stallAt;
+        EXPECT_LT(t.ms, kLimitMs + kMarginMs) << "and no longer, at request " << stallAt;
+        EXPECT_EQ(relay.RequestsSeen(), stallAt) << "the logon went no further";
+    }
+}
+
 TEST_F(NetworkTest, WithoutALimitTheLogonWaitsAsLongAsTheServerStalls)
 {
     SettingsKey::ConfigureExampleOrg(RelayPort());

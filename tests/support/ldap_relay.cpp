@@ -91,9 +91,15 @@ LdapRelay LdapRelay::Stalling(int listenPort, int targetPort, int stallAtRequest
     return LdapRelay(listenPort, targetPort, 1000, false, stallAtRequest, stallMilliseconds);
 }
 
-LdapRelay::LdapRelay(int listenPort, int targetPort, int cutAtRequest, bool stripControls, int stallAt, DWORD stallMs)
+LdapRelay LdapRelay::StallingMidAnswer(int listenPort, int targetPort, int stallAtRequest, DWORD stallMilliseconds)
+{
+    return LdapRelay(listenPort, targetPort, 1000, false, stallAtRequest, stallMilliseconds, true);
+}
+
+LdapRelay::LdapRelay(int listenPort, int targetPort, int cutAtRequest, bool stripControls, int stallAt, DWORD stallMs,
+                     bool stallMidAnswer)
     : targetPort_(targetPort), cutAt_(cutAtRequest), stripControls_(stripControls), stallAt_(stallAt),
-      stallMs_(stallMs)
+      stallMs_(stallMs), stallMidAnswer_(stallMidAnswer)
 {
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
@@ -146,8 +152,9 @@ void LdapRelay::Serve(SOCKET client)
     requestsSeen_ = 0;
     SOCKET server = Connect(targetPort_);
     std::string pending; // client bytes not yet forwarded
+    std::string answer;  // server bytes held back while the answer is let through one message
     bool open = server != INVALID_SOCKET;
-    bool stalled = false;
+    bool stalled = false, answering = false;
     DWORD stalledAt = 0;
     // Bounded: a logon makes a handful of requests; 10 s of silence ends the connection too.
     for (int idle = 0; open && !stop_ && idle < 100;) {
@@ -167,7 +174,18 @@ void LdapRelay::Serve(SOCKET client)
         char buffer[16384];
         if (FD_ISSET(server, &readable)) {
             const int got = recv(server, buffer, sizeof buffer, 0);
-            open = got > 0 && (stalled || SendAll(client, buffer, static_cast<size_t>(got)));
+            open = got > 0;
+            if (open && answering) {
+                answer.append(buffer, static_cast<size_t>(got));
+                const size_t length = CompleteMessage(answer);
+                if (length > 0) {
+                    open = SendAll(client, answer.data(), length);
+                    answering = false, stalled = true; // the rest of the answer never comes
+                    stalledAt = GetTickCount();
+                }
+            } else if (open && !stalled) {
+                open = SendAll(client, buffer, static_cast<size_t>(got));
+            }
         }
         if (open && FD_ISSET(client, &readable)) {
             const int got = recv(client, buffer, sizeof buffer, 0);
@@ -177,7 +195,10 @@ void LdapRelay::Serve(SOCKET client)
             for (size_t length; open && !stalled && (length = CompleteMessage(pending)) > 0;
                  pending.erase(0, length)) {
                 const LONG request = InterlockedIncrement(&requestsSeen_);
-                if (request == stallAt_) {
+                if (request == stallAt_ && stallMidAnswer_) {
+                    open = SendAll(server, pending.data(), length);
+                    answering = true;
+                } else if (request == stallAt_) {
                     stalled = true; // this request and all after it go unanswered
                     stalledAt = GetTickCount();
                 } else if (request >= cutAt_)

@@ -1,7 +1,9 @@
 // A TCP relay in front of slapd that drops the connection when the client's n-th LDAP request
 // arrives (that request never reaches the server): a directory that goes away mid-logon. Or it
 // stalls at the n-th request: from then on nothing is forwarded either way, and the connection
-// is dropped only after a while, as from a server that hangs. It can also strip the controls
+// is dropped only after a while, as from a server that hangs; or it lets the n-th request and
+// the first message of its answer through and then hangs, as a server that hangs halfway
+// through the entries of a search. It can also strip the controls
 // from every request: a server that knows none of them.
 #pragma once
 
@@ -14,6 +16,8 @@ public:
     LdapRelay(int listenPort, int targetPort, int cutAtRequest, bool stripControls = false);
     // Stalls at request `stallAtRequest` for `stallMilliseconds` (at most 9 s), then drops.
     static LdapRelay Stalling(int listenPort, int targetPort, int stallAtRequest, DWORD stallMilliseconds);
+    // Forwards request `stallAtRequest` and the first message of its answer, then stalls.
+    static LdapRelay StallingMidAnswer(int listenPort, int targetPort, int stallAtRequest, DWORD stallMilliseconds);
     ~LdapRelay();
     LdapRelay(const LdapRelay &) = delete;
     LdapRelay &operator=(const LdapRelay &) = delete;
@@ -27,13 +31,15 @@ private:
     static DWORD WINAPI Run(void *self);
     void Serve(SOCKET client);
 
-    LdapRelay(int listenPort, int targetPort, int cutAtRequest, bool stripControls, int stallAt, DWORD stallMs);
+    LdapRelay(int listenPort, int targetPort, int cutAtRequest, bool stripControls, int stallAt, DWORD stallMs,
+              bool stallMidAnswer = false);
 
     int targetPort_;
     int cutAt_;
     bool stripControls_;
     int stallAt_ = 0; // 0: never
     DWORD stallMs_ = 0;
+    bool stallMidAnswer_ = false;
     volatile LONG stop_ = 0;
     volatile LONG requestsSeen_ = 0;
     SOCKET listener_ = INVALID_SOCKET;

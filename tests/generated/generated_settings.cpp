@@ -23,9 +23,15 @@ std::vector<BYTE> Units(const std::wstring &text, size_t extraBytes)
 std::wstring MultiText(const std::wstring &text) { return text + L'\0' + kOtherText + L'\0'; }
 
 // A group's DN, or a near miss of one: another letter case, a blank after a comma, a best-fit
-// letter.
+// letter; or a long text.
 Entry RandomEntry(Random &random, const World &world)
 {
+    if (Chance(random, 3)) {
+        // Text about the size a value may hold, which names no group: past it, the list ends.
+        std::wstring filler = L"cn=filler,ou=groups,dc=example,dc=org";
+        filler.resize(1022 + Pick(random, 4), L'x');
+        return {filler, Chance(random, 50) ? Stored::Text : Stored::Bytes};
+    }
     std::wstring dn = world.groups[Pick(random, static_cast<int>(world.groups.size()))].dn;
     switch (Pick(random, 10)) {
     case 0:
@@ -62,6 +68,9 @@ Settings RandomSettings(Random &random, const World &world)
     return s;
 }
 
+namespace {
+
+// The registry value's size in bytes, as stored.
 size_t StoredBytes(const Entry &e)
 {
     switch (e.stored) {
@@ -82,6 +91,15 @@ size_t StoredBytes(const Entry &e)
         break;
     }
     return 0;
+}
+
+} // namespace
+
+bool ReadsAsText(const Entry &e)
+{
+    constexpr size_t kEntryBytes = 2048;
+    return e.stored != Stored::Missing && e.stored != Stored::Empty && e.stored != Stored::DwordZero &&
+           StoredBytes(e) <= kEntryBytes;
 }
 
 void WriteSettings(const Settings &s, int port)
@@ -140,7 +158,7 @@ std::string DescribeSettings(const Settings &s)
 {
     std::string out = "SettingsKey::ConfigureExampleOrg(LdapPort());\n";
     for (const auto *list : {&s.adminList, &s.userList}) {
-        for (size_t i = 0; i < list->size(); ++i) {
+        for (size_t i = 0; i < list->size() && (i == 0 || ReadsAsText((*list)[i - 1])); ++i) {
             const Entry &e = (*list)[i];
             const std::string name = WideLiteral(ListName(s, *list) + std::to_wstring(i));
             const std::string text = WideLiteral(e.text);

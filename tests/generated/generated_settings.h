@@ -26,9 +26,11 @@ struct Settings {
 Settings RandomSettings(Random &random, const World &world);
 // The example.org settings for the server on `port`, then the lists and the time limit.
 void WriteSettings(const Settings &settings, int port);
-// The registry value's size in bytes, as stored.
-size_t StoredBytes(const Entry &entry);
-// The settings, as the calls of a table test that would write them.
+// Whether a logon reads the entry as text: not when it is missing, empty, a zero DWORD, or more
+// than a list entry's value may hold (which ends the list there).
+bool ReadsAsText(const Entry &entry);
+// The settings, as the calls of a table test that would write them; a list only as far as a
+// logon reads it.
 std::string DescribeSettings(const Settings &settings);
 // A C++ wide string literal.
 std::string WideLiteral(const std::wstring &text);

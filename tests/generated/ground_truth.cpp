@@ -7,25 +7,14 @@ namespace {
 // The filters' capacities in bytes, with the terminator: "(uid=...)" and "(memberUid=...)".
 constexpr size_t kUserFilterFits = 1024 - 7;
 constexpr size_t kMembershipFilterFits = 2048 - 13;
-constexpr size_t kEntryBytes = 2048; // what a list entry's value may hold
-
-// The entry as a logon reads it, or false when it reads as none (which ends the list).
-bool Reads(const Entry &e, std::wstring &text)
-{
-    if (e.stored == Stored::Missing || e.stored == Stored::Empty || e.stored == Stored::DwordZero ||
-        StoredBytes(e) > kEntryBytes)
-        return false;
-    text = e.text; // a REG_MULTI_SZ reads as its first string, any bytes as UTF-16 units
-    return true;
-}
 
 bool Listed(const std::vector<Entry> &list, const std::wstring &dn)
 {
-    std::wstring text;
+    // A REG_MULTI_SZ reads as its first string, any bytes as UTF-16 units: the entry's text.
     for (const Entry &e : list) {
-        if (!Reads(e, text))
+        if (!ReadsAsText(e))
             return false;
-        if (text == dn)
+        if (e.text == dn)
             return true;
     }
     return false;

@@ -7,11 +7,10 @@
 #include "ldap_relay.h" // winsock2.h before windows.h
 #include "corvane_plugin.h"
 #include "ground_truth.h"
+#include "ldap_holders.h"
 #include "process_counters.h"
 #include "settings_key.h"
 #include "test_env.h"
-
-#include <winldap.h>
 
 #include <algorithm>
 #include <memory>
@@ -158,36 +157,38 @@ Counters Measure(int valueReads) { return {HeapBytesInUse(), PrivateBytes(), Han
 struct ClientGrowth {
     double heap, privateBytes;
 };
+struct Unbind {
+    void operator()(LDAP *session) const { ldap_unbind(session); }
+};
+using Session = std::unique_ptr<LDAP, Unbind>;
+
 ClientGrowth MeasureValuesLenGrowth(int port)
 {
     constexpr int kCalls = 20000;
-    ClientGrowth growth = {0, 0};
-    LDAP *ld = ldap_initA(const_cast<char *>("127.0.0.1"), port);
-    if (!ld)
-        return growth;
+    Session session(ldap_initA(const_cast<char *>("127.0.0.1"), port));
+    if (!session)
+        return {0, 0};
     ULONG version = LDAP_VERSION3;
-    ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
-    LDAPMessage *result = nullptr;
+    ldap_set_option(session.get(), LDAP_OPT_PROTOCOL_VERSION, &version);
     char gid[] = "gidNumber";
     char *attributes[] = {gid, nullptr};
-    if (ldap_simple_bind_sA(ld, nullptr, nullptr) == LDAP_SUCCESS &&
-        ldap_search_sA(ld, const_cast<char *>("ou=people,dc=example,dc=org"), LDAP_SCOPE_SUBTREE,
-                       const_cast<char *>("(gidNumber=*)"), attributes, 0, &result) != 0xffffffffu &&
-        result) {
-        LDAPMessage *entry = ldap_first_entry(ld, result);
-        if (entry) {
-            const SIZE_T heap = HeapBytesInUse(), committed = PrivateBytes();
-            for (int i = 0; i < kCalls; ++i)
-                ldap_value_free_len(ldap_get_values_lenA(ld, entry, gid));
-            growth.heap = static_cast<double>(HeapBytesInUse() - heap) / kCalls;
-            growth.privateBytes = static_cast<double>(PrivateBytes() - committed) / kCalls;
-        }
-    }
-    if (result)
-        ldap_msgfree(result);
-    ldap_unbind(ld);
-    return growth;
-}
+    LDAPMessage *raw = nullptr;
+    if (ldap_simple_bind_sA(session.get(), nullptr, nullptr) != LDAP_SUCCESS)
+        return {0, 0};
+    const ULONG code = ldap_search_sA(session.get(), const_cast<char *>("ou=people,dc=example,dc=org"),
+                                      LDAP_SCOPE_SUBTREE, const_cast<char *>("(gidNumber=*)"), attributes, 0, &raw);
+    LdapResult result(raw); // whatever the code: a size limit leaves entries too
+    LDAPMessage *entry = result && (code == LDAP_SUCCESS || code == LDAP_SIZELIMIT_EXCEEDED)
+                             ? ldap_first_entry(session.get(), result.get())
+                             : nullptr;
+    if (!entry)
+        return {0, 0};
+    const SIZE_T heap = HeapBytesInUse(), committed = PrivateBytes();
+    for (int i = 0; i < kCalls; ++i)
+        LdapBinaryValues(ldap_get_values_lenA(session.get(), entry, gid));
+    return {(static_cast<double>(HeapBytesInUse()) - heap) / kCalls,
+            (static_cast<double>(PrivateBytes()) - committed) / kCalls};
+} // the result, then the session, are released here
 
 // Corvane's own growth per logon between the two measurements, the client's taken out.
 bool Flat(const Counters &first, const Counters &last, int logons, const ClientGrowth &client)

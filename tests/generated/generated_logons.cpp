@@ -124,12 +124,13 @@ const char *FaultText(Fault fault)
 }
 
 // What a failing logon needs to be repeated in a table test: its settings, the entries it
-// concerns, the logon itself; and whether it fails alone, without the logons before it.
+// concerns, the logon itself; and whether it fails alone, in a DLL that made no logon before.
 void PrintReproduction(unsigned seed, int index, const World &world, const Settings &settings, const Logon &logon,
                        const Expected &want, bool failsAlone)
 {
     printf("--- reproduction: seed %u, logon %d (%s)%s\n", seed, index, logon.kind,
-           failsAlone ? "" : "; it does not fail alone, so the logons before it matter");
+           failsAlone ? "; it fails again with the DLL loaded afresh"
+                      : "; with the DLL loaded afresh it does not fail: the logons before it matter");
     fputs(DescribeSettings(settings).c_str(), stdout);
     printf("# the entries concerned (the server's size limit for anonymous searches: %d)\n", world.sizeLimit);
     const Concerned concerned = EntriesConcerned(world, logon.name);
@@ -214,8 +215,9 @@ int Check(unsigned seed, int port, int logons)
 {
     const World world = Generate(seed);
     Random random(seed ^ 0x5eedu);
-    CorvanePlugin plugin;
-    if (!plugin.UserLogin)
+    // Held so that a mismatch can be tried again with the DLL loaded afresh.
+    std::unique_ptr<CorvanePlugin> plugin(new CorvanePlugin);
+    if (!plugin->UserLogin)
         return 2;
     int mismatches = 0, allowed = 0, admins = 0, valueReads = 0;
     int faults[4] = {}; // by Fault
@@ -236,14 +238,16 @@ int Check(unsigned seed, int port, int logons)
             want = Faulted(want, logon.at);
             ++faults[static_cast<int>(logon.fault)];
         }
-        const LogonOutcome got = Run(plugin, settings, logon, port);
+        const LogonOutcome got = Run(*plugin, settings, logon, port);
         valueReads += want.groupValueRead;
         if (!Same(got, want) && ++mismatches <= 10) {
             printf("MISMATCH logon %d: %s, %s: got %s, want %s\n", i, logon.kind,
                    logon.fault == Fault::None ? "no fault" : FaultText(logon.fault),
                    Describe(got.result, got.adminSet, !got.errorText.empty()).c_str(),
                    Describe(want.result, want.admin, want.connectionError).c_str());
-            const bool failsAlone = !Same(Run(plugin, settings, logon, port), want);
+            plugin.reset(); // unloaded: nothing of the logons before survives
+            plugin.reset(new CorvanePlugin);
+            const bool failsAlone = !Same(Run(*plugin, settings, logon, port), want);
             PrintReproduction(seed, i, world, settings, logon, want, failsAlone);
         }
         allowed += want.result;

@@ -208,6 +208,9 @@ bool Flat(const Counters &first, const Counters &last, int logons, const ClientG
            "(%d reads), committed %+.1f B/logon beyond the client's %.1f, handles %+.3f/logon (%ld, then %ld)%s\n",
            logons, kWarmUpLogons, heap, client.heap, reads, committed, client.privateBytes, handles, first.handles,
            last.handles, flat ? "" : ": GROWS");
+    printf("as measured: heap in use %lu, then %lu bytes; committed %lu, then %lu bytes\n",
+           static_cast<unsigned long>(first.heap), static_cast<unsigned long>(last.heap),
+           static_cast<unsigned long>(first.privateBytes), static_cast<unsigned long>(last.privateBytes));
     return flat;
 }
 

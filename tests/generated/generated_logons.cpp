@@ -79,12 +79,16 @@ Logon RandomLogon(Random &random, const World &world)
     return logon;
 }
 
-// One logon through the real DLL; with a fault, through the relay and with a limit of 1 s.
+// One logon through the real DLL; with a fault, through the relay and with a limit of 1 s. With
+// failover the relay is the first server, and the directory's own the next.
 LogonOutcome Run(CorvanePlugin &plugin, const Settings &settings, const Logon &logon, int port)
 {
     if (logon.fault == Fault::None)
         return RunLogon(plugin, logon.name, logon.password);
-    SettingsKey::SetText(L"port", std::to_wstring(RelayPort()));
+    if (settings.failover)
+        SettingsKey::SetText(L"server", ServerValue(settings, RelayPort()));
+    else
+        SettingsKey::SetText(L"port", std::to_wstring(RelayPort()));
     if (logon.fault != Fault::Cut)
         SettingsKey::SetNumber(L"timeout", 1);
     LogonOutcome got;
@@ -96,6 +100,7 @@ LogonOutcome Run(CorvanePlugin &plugin, const Settings &settings, const Logon &l
                 : new LdapRelay(LdapRelay::StallingMidAnswer(RelayPort(), port, logon.at, 4000)));
         got = RunLogon(plugin, logon.name, logon.password);
     }
+    SettingsKey::SetText(L"server", ServerValue(settings, ClosedPort()));
     SettingsKey::SetText(L"port", std::to_wstring(port));
     if (settings.timeoutSet)
         SettingsKey::SetNumber(L"timeout", settings.timeout);
@@ -131,7 +136,7 @@ void PrintReproduction(unsigned seed, int index, const World &world, const Setti
     printf("--- reproduction: seed %u, logon %d (%s)%s\n", seed, index, logon.kind,
            failsAlone ? "; it fails again with the DLL loaded afresh"
                       : "; with the DLL loaded afresh it does not fail: the logons before it matter");
-    fputs(DescribeSettings(settings).c_str(), stdout);
+    fputs(DescribeSettings(settings, ClosedPort()).c_str(), stdout);
     printf("# the entries concerned (the server's size limit for anonymous searches: %d)\n", world.sizeLimit);
     const Concerned concerned = EntriesConcerned(world, logon.name);
     for (const User *u : concerned.users)
@@ -231,14 +236,14 @@ int Check(unsigned seed, int port, int logons)
             first = Measure(valueReads);
         if (i % kLogonsPerRound == 0) {
             settings = RandomSettings(random, world);
-            WriteSettings(settings, port);
+            WriteSettings(settings, port, ClosedPort());
         }
         Logon logon = RandomLogon(random, world);
         Expected want = Expect(world, settings, logon.name, logon.password);
         if (logon.fault == Fault::StallMidAnswer && (logon.at = want.membershipRequest) == 0)
             logon.fault = Fault::None; // no membership search to strike
         if (logon.fault != Fault::None) {
-            want = Faulted(want, logon.at);
+            want = Faulted(want, logon.at, settings.failover);
             ++faults[static_cast<int>(logon.fault)];
         }
         const LogonOutcome got = Run(*plugin, settings, logon, port);

@@ -65,6 +65,7 @@ Settings RandomSettings(Random &random, const World &world)
     const int limit = Pick(random, 20);
     s.timeoutSet = limit < 8;
     s.timeout = limit < 5 ? 5 : 0; // 0: no limit
+    s.failover = Chance(random, 25);
     return s;
 }
 
@@ -102,9 +103,15 @@ bool ReadsAsText(const Entry &e)
            StoredBytes(e) <= kEntryBytes;
 }
 
-void WriteSettings(const Settings &s, int port)
+std::wstring ServerValue(const Settings &s, int firstPort)
+{
+    return s.failover ? L"127.0.0.1:" + std::to_wstring(firstPort) + L" 127.0.0.1" : L"127.0.0.1";
+}
+
+void WriteSettings(const Settings &s, int port, int firstPort)
 {
     SettingsKey::ConfigureExampleOrg(port);
+    SettingsKey::SetText(L"server", ServerValue(s, firstPort));
     for (const auto *list : {&s.adminList, &s.userList}) {
         for (size_t i = 0; i < list->size(); ++i) {
             const Entry &e = (*list)[i];
@@ -154,9 +161,12 @@ std::string WideLiteral(const std::wstring &text)
     return out + "\"";
 }
 
-std::string DescribeSettings(const Settings &s)
+std::string DescribeSettings(const Settings &s, int firstPort)
 {
     std::string out = "SettingsKey::ConfigureExampleOrg(LdapPort());\n";
+    if (s.failover)
+        out += "SettingsKey::SetText(L\"server\", " + WideLiteral(ServerValue(s, firstPort)) +
+               "); // that port: ClosedPort(), or a relay\n";
     for (const auto *list : {&s.adminList, &s.userList}) {
         for (size_t i = 0; i < list->size() && (i == 0 || ReadsAsText((*list)[i - 1])); ++i) {
             const Entry &e = (*list)[i];

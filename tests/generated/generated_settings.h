@@ -21,16 +21,20 @@ struct Settings {
     std::vector<Entry> adminList, userList;
     bool timeoutSet = false; // otherwise the default limit
     DWORD timeout = 0;
+    bool failover = false; // another server first, where nothing listens
 };
 
 Settings RandomSettings(Random &random, const World &world);
-// The example.org settings for the server on `port`, then the lists and the time limit.
-void WriteSettings(const Settings &settings, int port);
+// The example.org settings for the server on `port`, then the lists and the time limit. With
+// failover, `server` names `firstPort` before it.
+void WriteSettings(const Settings &settings, int port, int firstPort);
+// The `server` value: with failover, 127.0.0.1:firstPort, then 127.0.0.1 on `port`.
+std::wstring ServerValue(const Settings &settings, int firstPort);
 // Whether a logon reads the entry as text: not when it is missing, empty, a zero DWORD, or more
 // than a list entry's value may hold (which ends the list there).
 bool ReadsAsText(const Entry &entry);
 // The settings, as the calls of a table test that would write them; a list only as far as a
 // logon reads it.
-std::string DescribeSettings(const Settings &settings);
+std::string DescribeSettings(const Settings &settings, int firstPort);
 // A C++ wide string literal.
 std::string WideLiteral(const std::wstring &text);

@@ -92,9 +92,9 @@ Expected Expect(const World &world, const Settings &s, const std::wstring &name,
     return {allowed ? 1 : 0, allowed && admin, requests, false, groupSearch, membershipRequest};
 }
 
-Expected Faulted(Expected e, int at)
+Expected Faulted(Expected e, int at, bool anotherServer)
 {
-    if (at > e.requests)
+    if (at > e.requests || (at == 1 && anotherServer))
         return e;
     return {0, false, e.requests, at == 1, e.groupValueRead && at > 2, e.membershipRequest};
 }

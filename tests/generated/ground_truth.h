@@ -16,8 +16,9 @@ struct Expected {
 
 Expected Expect(const World &world, const Settings &settings, const std::wstring &name, const std::wstring &password);
 // A server that goes away or hangs at request `at`: refused, and while the session opens, with
-// the connection error; at a request the logon never makes, nothing changes.
-Expected Faulted(Expected expected, int at);
+// the connection error, unless `anotherServer` follows it, which then answers instead; at a
+// request the logon never makes, nothing changes.
+Expected Faulted(Expected expected, int at, bool anotherServer);
 
 // The entries a logon as `name` concerns: the users the user search finds, the groups that
 // hold their primary number, the groups that list the name.

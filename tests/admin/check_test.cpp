@@ -10,8 +10,7 @@ namespace {
 void ConfigureClean(int port)
 {
     SettingsKey::ConfigureExampleOrg(port);
-    SettingsKey::SetText(L"adminGroup0", L"cn=admins,ou=groups,dc=example,dc=org");
-    SettingsKey::SetText(L"userGroup0", L"cn=staff,ou=groups,dc=example,dc=org");
+    SettingsKey::ListAdminsAndStaff();
     SettingsKey::SetText(L"userGroup1", L"cn=developers,ou=groups,dc=example,dc=org");
 }
 

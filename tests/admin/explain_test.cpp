@@ -13,8 +13,7 @@ protected:
     void SetUp() override
     {
         SettingsKey::ConfigureExampleOrg(LdapPort());
-        SettingsKey::SetText(L"adminGroup0", L"cn=admins,ou=groups,dc=example,dc=org");
-        SettingsKey::SetText(L"userGroup0", L"cn=staff,ou=groups,dc=example,dc=org");
+        SettingsKey::ListAdminsAndStaff();
     }
     void TearDown() override { SettingsKey::Remove(); }
 };

@@ -100,12 +100,7 @@ LogonOutcome Run(CorvanePlugin &plugin, const Settings &settings, const Logon &l
                 : new LdapRelay(LdapRelay::StallingMidAnswer(RelayPort(), port, logon.at, 4000)));
         got = RunLogon(plugin, logon.name, logon.password);
     }
-    SettingsKey::SetText(L"server", ServerValue(settings, ClosedPort()));
-    SettingsKey::SetText(L"port", std::to_wstring(port));
-    if (settings.timeoutSet)
-        SettingsKey::SetNumber(L"timeout", settings.timeout);
-    else
-        SettingsKey::Delete(L"timeout");
+    WriteConnection(settings, port, ClosedPort());
     return got;
 }
 

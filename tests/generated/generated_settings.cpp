@@ -108,10 +108,19 @@ std::wstring ServerValue(const Settings &s, int firstPort)
     return s.failover ? L"127.0.0.1:" + std::to_wstring(firstPort) + L" 127.0.0.1" : L"127.0.0.1";
 }
 
+void WriteConnection(const Settings &s, int port, int firstPort)
+{
+    SettingsKey::SetText(L"server", ServerValue(s, firstPort));
+    SettingsKey::SetText(L"port", std::to_wstring(port));
+    if (s.timeoutSet)
+        SettingsKey::SetNumber(L"timeout", s.timeout);
+    else
+        SettingsKey::Delete(L"timeout");
+}
+
 void WriteSettings(const Settings &s, int port, int firstPort)
 {
     SettingsKey::ConfigureExampleOrg(port);
-    SettingsKey::SetText(L"server", ServerValue(s, firstPort));
     for (const auto *list : {&s.adminList, &s.userList}) {
         for (size_t i = 0; i < list->size(); ++i) {
             const Entry &e = (*list)[i];
@@ -141,8 +150,7 @@ void WriteSettings(const Settings &s, int port, int firstPort)
             }
         }
     }
-    if (s.timeoutSet)
-        SettingsKey::SetNumber(L"timeout", s.timeout);
+    WriteConnection(s, port, firstPort);
 }
 
 std::string WideLiteral(const std::wstring &text)

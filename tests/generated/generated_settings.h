@@ -28,6 +28,8 @@ Settings RandomSettings(Random &random, const World &world);
 // The example.org settings for the server on `port`, then the lists and the time limit. With
 // failover, `server` names `firstPort` before it.
 void WriteSettings(const Settings &settings, int port, int firstPort);
+// Only `server`, `port` and the time limit, as WriteSettings leaves them.
+void WriteConnection(const Settings &settings, int port, int firstPort);
 // The `server` value: with failover, 127.0.0.1:firstPort, then 127.0.0.1 on `port`.
 std::wstring ServerValue(const Settings &settings, int firstPort);
 // Whether a logon reads the entry as text: not when it is missing, empty, a zero DWORD, or more

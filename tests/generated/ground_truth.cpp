@@ -81,8 +81,9 @@ Expected Expect(const World &world, const Settings &s, const std::wstring &name,
 
     bool listed = false, admin = false;
     for (const std::wstring &dn : asked) {
-        admin |= Listed(s.adminList, dn);
-        listed |= Listed(s.adminList, dn) || Listed(s.userList, dn);
+        const bool inAdminList = Listed(s.adminList, dn);
+        admin |= inAdminList;
+        listed |= inAdminList || Listed(s.userList, dn);
     }
     const bool bindMade = listed && user && !password.empty() && password.size() <= 1023;
     const bool allowed = bindMade && password == user->password;

@@ -21,19 +21,13 @@ constexpr DWORD kMarginMs = 2500;
 
 std::wstring Host(int port) { return L"127.0.0.1:" + std::to_wstring(port); }
 
-void ConfigureLists()
-{
-    SettingsKey::SetText(L"adminGroup0", L"cn=admins,ou=groups,dc=example,dc=org");
-    SettingsKey::SetText(L"userGroup0", L"cn=staff,ou=groups,dc=example,dc=org");
-}
-
 // The main directory's settings, with `server` as given and no `port`.
 void ConfigureServers(const std::wstring &servers)
 {
     SettingsKey::ConfigureExampleOrg(0);
     SettingsKey::Delete(L"port");
     SettingsKey::SetText(L"server", servers);
-    ConfigureLists();
+    SettingsKey::ListAdminsAndStaff();
 }
 
 struct Timed {
@@ -68,7 +62,7 @@ TEST_F(NetworkTest, AServerThatStallsAtAnyRequestEndsTheLogonWithinTheLimit)
     } cases[] = {{1, kConnectionError}, {2, ""}, {3, ""}, {4, ""}, {5, ""}};
     for (const auto &c : cases) {
         SettingsKey::ConfigureExampleOrg(RelayPort());
-        ConfigureLists();
+        SettingsKey::ListAdminsAndStaff();
         SettingsKey::SetNumber(L"timeout", kLimitSeconds);
         LdapRelay relay = LdapRelay::Stalling(RelayPort(), LdapPort(), c.stallAt, 6000);
         ASSERT_TRUE(relay.Listening());
@@ -90,7 +84,7 @@ TEST_F(NetworkTest, AServerThatStallsHalfwayThroughAnAnswerEndsTheLogonWithinThe
     // came before the limit struck decides nothing.
     for (const int stallAt : {2, 4}) {
         SettingsKey::ConfigureExampleOrg(RelayPort());
-        ConfigureLists();
+        SettingsKey::ListAdminsAndStaff();
         SettingsKey::SetText(L"userGroup1", L"cn=developers,ou=groups,dc=example,dc=org");
         SettingsKey::SetNumber(L"timeout", kLimitSeconds);
         LdapRelay relay = LdapRelay::StallingMidAnswer(RelayPort(), LdapPort(), stallAt, 6000);
@@ -109,7 +103,7 @@ TEST_F(NetworkTest, AServerThatStallsHalfwayThroughAnAnswerEndsTheLogonWithinThe
 TEST_F(NetworkTest, WithoutALimitTheLogonWaitsAsLongAsTheServerStalls)
 {
     SettingsKey::ConfigureExampleOrg(RelayPort());
-    ConfigureLists();
+    SettingsKey::ListAdminsAndStaff();
     SettingsKey::SetNumber(L"timeout", 0);
     LdapRelay relay = LdapRelay::Stalling(RelayPort(), LdapPort(), 2, 4000);
     ASSERT_TRUE(relay.Listening());
@@ -137,7 +131,7 @@ TEST_F(NetworkTest, ATimeoutCorvaneCannotReadRefusesBeforeAnyRequest)
     };
     for (const auto &c : cases) {
         SettingsKey::ConfigureExampleOrg(LdapPort());
-        ConfigureLists();
+        SettingsKey::ListAdminsAndStaff();
         c.store();
         log.Mark();
         const LogonOutcome got = RunLogon(plugin, L"alice", L"alice-pw");
@@ -217,7 +211,7 @@ TEST_F(NetworkTest, TlsIsSpokenOrTheLogonRefused)
     };
     for (const auto &c : cases) {
         SettingsKey::ConfigureExampleOrg(c.port);
-        ConfigureLists();
+        SettingsKey::ListAdminsAndStaff();
         if (c.tls)
             SettingsKey::SetText(L"tls", c.tls);
         tlsLog.Mark();
@@ -239,7 +233,7 @@ TEST_F(NetworkTest, TlsIsSpokenOrTheLogonRefused)
 
     // StartTLS to a server without TLS: refused before any bind.
     SettingsKey::ConfigureExampleOrg(LdapPort());
-    ConfigureLists();
+    SettingsKey::ListAdminsAndStaff();
     SettingsKey::SetText(L"tls", L"starttls");
     plainLog.Mark();
     const LogonOutcome got = RunLogon(plugin, L"alice", L"alice-pw");

@@ -46,8 +46,7 @@ protected:
     void SetUp() override
     {
         SettingsKey::ConfigureExampleOrg(NoAnonPort());
-        SettingsKey::SetText(L"adminGroup0", L"cn=admins,ou=groups,dc=example,dc=org");
-        SettingsKey::SetText(L"userGroup0", L"cn=staff,ou=groups,dc=example,dc=org");
+        SettingsKey::ListAdminsAndStaff();
         log.Mark();
     }
     void TearDown() override { SettingsKey::Remove(); }

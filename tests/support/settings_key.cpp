@@ -69,6 +69,12 @@ void SettingsKey::ConfigureExampleOrg(int port)
     SetText(L"groupAttribute", L"gidNumber");
 }
 
+void SettingsKey::ListAdminsAndStaff()
+{
+    SetText(L"adminGroup0", L"cn=admins,ou=groups,dc=example,dc=org");
+    SetText(L"userGroup0", L"cn=staff,ou=groups,dc=example,dc=org");
+}
+
 std::wstring Widen(const std::string &text)
 {
     std::wstring wide(text.size() + 1, L'\0');

@@ -21,6 +21,8 @@ public:
 
     // The directory settings for the tests' main slapd (dc=example,dc=org, posix users and groups).
     static void ConfigureExampleOrg(int port);
+    // One entry in each list: admins for administrators, staff for users.
+    static void ListAdminsAndStaff();
 };
 
 std::wstring Widen(const std::string &text);

@@ -59,23 +59,36 @@ class ExplainingObserver : public LogonObserver {
 public:
     ExplainingObserver() : admin_(L"adminGroup"), user_(L"userGroup") {}
 
-    void SessionOpened(const char *host, const char *transport) override
+    void SessionOpened(const WCHAR *host, const char *transport) override
     {
-        printf("server that answered: %s, %s\n", host, transport);
+        fputs("server that answered: ", stdout);
+        PrintWide(host);
+        printf(", %s\n", transport);
     }
-    void Searched(const char *what, const char *base, const char *filter, char **attributes, ULONG code) override
+    void Searched(const char *what, const WCHAR *base, const WCHAR *filter, WCHAR **attributes, ULONG code) override
     {
-        printf("search (%s): base \"%s\", filter %s, attributes ", what, base ? base : "(none)", filter);
+        printf("search (%s): base \"", what);
+        PrintWide(base ? base : L"(none)");
+        fputs("\", filter ", stdout);
+        PrintWide(filter);
+        fputs(", attributes ", stdout);
         if (!attributes || !attributes[0])
             fputs("(all)", stdout);
-        for (char **a = attributes; a && *a; ++a)
-            printf("%s%s", a == attributes ? "" : ",", *a);
+        for (WCHAR **a = attributes; a && *a; ++a) {
+            fputs(a == attributes ? "" : ",", stdout);
+            PrintWide(*a);
+        }
         printf(" -> result %lu%s\n", code, code == 0 ? " (success)" : "");
     }
-    void UserEntry(const WCHAR *userDn) override
+    void UserEntry(const WCHAR *userDn, const char *name) override
     {
-        userFound = true;
         Line("  user entry: ", userDn);
+        if (name) {
+            userFound = true;
+            printf("  name in the entry: %s\n", name);
+        } else {
+            puts("  no value of user_attribute in it equals the name typed (letter case aside): not the user's entry");
+        }
     }
     void GroupValue(const char *value) override
     {

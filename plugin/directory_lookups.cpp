@@ -1,9 +1,13 @@
 #include "directory_lookups.h"
 
 #include "logon_observer.h"
+#include "search_answer.h"
 #include "search_filter.h"
 #include "settings.h"
 #include "text_conversion.h"
+
+#include <string.h>
+#include <wchar.h>
 
 namespace {
 
@@ -11,148 +15,173 @@ constexpr SIZE_T kMembershipFilterBytes = 2048;
 constexpr SIZE_T kUserFilterBytes = 1024;
 constexpr SIZE_T kGroupFilterBytes = 1024;
 
-// What SearchEquality answers when it made no search: the client's own "no results" code.
-constexpr ULONG kNoSearchMade = LDAP_NO_RESULTS_RETURNED;
-
 // The group searches want DNs alone: "1.1" asks for no attribute at all (RFC 4511, 4.5.1.8).
-char kNoAttribute[] = "1.1";
+WCHAR kNoAttribute[] = L"1.1";
 
-// ManageDsaIT (RFC 3296): referral objects come back as the plain entries they are, not as
-// search references. Not critical, so a server without it still answers.
-char kManageDsaItOid[] = "2.16.840.1.113730.3.4.2";
+bool IsAsciiLetter(WCHAR c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
+bool IsAsciiDigit(WCHAR c) { return c >= L'0' && c <= L'9'; }
 
-// The shape of all three searches: a subtree search from `base` with the equality filter
-// (attribute=escaped value), values wanted. Without an attribute, or when the filter would not
-// fit `filterCapacity`, no search is made. What the search leaves in its place is ours, whatever
-// the code; a result that still holds search references is dropped whole: Corvane follows no
-// referral, so the answer is incomplete, and Wine's ldap_first_entry asserts on a leading one.
-ULONG SearchEquality(DirectorySession &session, const char *what, const char *base, const char *attribute,
-                     const char *value, SIZE_T filterCapacity, char **attributes, LdapResult &result)
+// The settings a search is made of, read exactly; false when one of them is there but is not
+// exact UTF-16, which the client would send repaired. The session is then closed.
+bool ReadSearchSettings(DirectorySession &session, const WCHAR *baseName, WideText &base, const WCHAR *attributeName,
+                        WideText &attribute)
 {
-    result.reset();
-    if (!session) // closed when an earlier request ran out of time
-        return kNoSearchMade;
-    NarrowText filter = FormEqualityFilter(attribute, value, filterCapacity);
-    if (!filter)
-        return kNoSearchMade;
-    LDAPControlA manageDsaIt = {kManageDsaItOid, {0, nullptr}, FALSE};
-    LDAPControlA *serverControls[] = {&manageDsaIt, nullptr};
-    LDAPMessage *raw = nullptr;
-    const ULONG code = ldap_search_ext_sA(session.get(), const_cast<char *>(base), LDAP_SCOPE_SUBTREE, filter.get(),
-                                          attributes, 0, serverControls, nullptr, session.Limit(), 0, &raw);
-    result.reset(raw);
-    if (session.observer)
-        session.observer->Searched(what, base, filter.get(), attributes, code);
-    if (code == LDAP_TIMEOUT) {
-        // The client abandoned the search; what came back so far is no answer.
-        result.reset();
-        session.CloseAfterTimeout();
-        return code;
+    if (ReadExactSettingText(baseName, base) && ReadExactSettingText(attributeName, attribute))
+        return true;
+    session.Fail();
+    return false;
+}
+
+// The DN of an entry, as the client decoded it.
+LdapWideText EntryDn(DirectorySession &session, LDAPMessage *entry)
+{
+    return LdapWideText(ldap_get_dnW(session.get(), entry));
+}
+
+// The value of user_attribute in the entry that equals the name typed: the exact value if there
+// is one, else the first that differs only in letter case (Windows' rule for account names).
+// None when no value does, or a value is not UTF-8 that reads back exactly.
+NarrowText ConfirmedName(DirectorySession &session, LDAPMessage *entry, const WCHAR *userAttribute,
+                         const WCHAR *typedName)
+{
+    LdapBinaryValues values(ldap_get_values_lenW(session.get(), entry, const_cast<WCHAR *>(userAttribute)));
+    if (!values)
+        return nullptr;
+    const berval *chosen = nullptr;
+    for (berval **value = values.get(); *value && !chosen; ++value) {
+        WideText spelled = WideFromUtf8((*value)->bv_val, (*value)->bv_len);
+        if (spelled && wcscmp(spelled.get(), typedName) == 0)
+            chosen = *value;
     }
-    if (result && ldap_count_references(session.get(), result.get()) != 0)
-        result.reset();
-    return code;
+    for (berval **value = values.get(); *value && !chosen; ++value) {
+        WideText spelled = WideFromUtf8((*value)->bv_val, (*value)->bv_len);
+        if (spelled && CompareStringOrdinal(spelled.get(), -1, typedName, -1, TRUE) == CSTR_EQUAL)
+            chosen = *value;
+    }
+    if (!chosen || chosen->bv_len >= static_cast<ULONG>(kNarrowTextBlock))
+        return nullptr;
+    NarrowText name = AllocNarrowText(kNarrowTextBlock);
+    if (!name)
+        return nullptr;
+    memcpy(name.get(), chosen->bv_val, chosen->bv_len);
+    name.get()[chosen->bv_len] = 0;
+    return name; // then the value list is released
 }
 
-// The DN of the result's first entry, or none. Only the first counts, in the server's order.
-LdapWideText FirstEntryDn(LDAP *session, LDAPMessage *result)
+// The first value of the group attribute, by its name: the bytes as sent, when they are UTF-8
+// without a zero byte; a value read lossily would name a different group.
+NarrowText FirstGroupValue(DirectorySession &session, LDAPMessage *entry, const WCHAR *groupAttribute)
 {
-    LDAPMessage *entry = ldap_first_entry(session, result);
-    if (!entry)
-        return nullptr;
-    return LdapWideText(ldap_get_dnW(session, entry));
-}
-
-// The first value of the entry's first attribute, whatever its name (the user search asked for
-// the group attribute alone), in the code page; none when it would not read back exactly.
-NarrowText FirstValueOfFirstAttribute(LDAP *session, LDAPMessage *entry)
-{
-    BerCursor cursor;
-    BerElement *rawCursor = nullptr;
-    LdapText attribute(ldap_first_attributeA(session, entry, &rawCursor));
-    if (!attribute)
-        return nullptr;
-    cursor.reset(rawCursor);
-
-    // The bytes as sent: the narrow call would map them to the code page with best fit, and a
-    // value cut at a zero byte, or with a letter read as another, names a different group.
-    LdapBinaryValues values(ldap_get_values_lenA(session, entry, attribute.get()));
+    LdapBinaryValues values(ldap_get_values_lenW(session.get(), entry, const_cast<WCHAR *>(groupAttribute)));
     if (!values || !values.get()[0])
         return nullptr;
     const berval *first = values.get()[0];
-    return ExactNarrowFromUtf8(first->bv_val, first->bv_len); // then values, name, cursor are released
+    if (!IsExactUtf8(first->bv_val, first->bv_len) || first->bv_len >= static_cast<ULONG>(kNarrowTextBlock))
+        return nullptr;
+    NarrowText value = AllocNarrowText(kNarrowTextBlock);
+    if (!value)
+        return nullptr;
+    memcpy(value.get(), first->bv_val, first->bv_len);
+    value.get()[first->bv_len] = 0;
+    return value;
 }
 
-// The user search: the user's DN and the first value of the group attribute in the entry.
-LdapWideText FindUserEntry(DirectorySession &session, const char *userName, const char *groupAttribute, NarrowText &groupValue)
+// The user search: the user's DN and spelling, and the first value of the group attribute.
+void FindUserEntry(DirectorySession &session, const WCHAR *typedName, const char *typedUtf8,
+                   const WCHAR *groupAttribute, UserAndPrimaryGroup &found, NarrowText &groupValue)
 {
-    NarrowText userAttribute = ReadSettingText(L"user_attribute");
-    NarrowText userContainer = ReadSettingText(L"user_container");
-    // Without a group attribute the list holds no name, which asks for all attributes.
-    char *attributes[2] = {const_cast<char *>(groupAttribute), nullptr};
-    LdapResult result;
-    if (SearchEquality(session, "user", userContainer.get(), userAttribute.get(), userName, kUserFilterBytes,
-                       attributes, result) != LDAP_SUCCESS ||
-        !result)
-        return nullptr;
-    LDAPMessage *entry = ldap_first_entry(session.get(), result.get());
-    if (!entry)
-        return nullptr;
-    LdapWideText userDn(ldap_get_dnW(session.get(), entry));
-    if (userDn && groupAttribute)
-        groupValue = FirstValueOfFirstAttribute(session.get(), entry);
-    if (userDn && session.observer) {
-        session.observer->UserEntry(userDn.get());
+    WideText userContainer, userAttribute;
+    if (!ReadSearchSettings(session, L"user_container", userContainer, L"user_attribute", userAttribute) ||
+        !userAttribute)
+        return;
+    // The group attribute and the name's own attribute; without a group attribute the list holds
+    // no name, which asks for all attributes.
+    WCHAR *attributes[3] = {const_cast<WCHAR *>(groupAttribute), userAttribute.get(), nullptr};
+    WideText filter = FormEqualityFilter(userAttribute.get(), typedUtf8, strlen(typedUtf8), kUserFilterBytes);
+    SearchAnswer answer;
+    SearchSubtree(session, "user", userContainer.get(), filter.get(), groupAttribute ? attributes : nullptr, 1,
+                  answer);
+    if (!answer.Complete() || answer.entries.Count() == 0)
+        return;
+    LDAPMessage *entry = answer.entries.At(0); // only the first counts, in the server's order
+    LdapWideText userDn = EntryDn(session, entry);
+    if (!IsBindableDn(userDn.get()))
+        return;
+    NarrowText name = ConfirmedName(session, entry, userAttribute.get(), typedName);
+    if (session.observer)
+        session.observer->UserEntry(userDn.get(), name.get());
+    if (!name)
+        return; // found by the directory's matching rules, but not the name typed
+    if (groupAttribute)
+        groupValue = FirstGroupValue(session, entry, groupAttribute);
+    if (session.observer)
         session.observer->GroupValue(groupValue.get());
-    }
-    return userDn;
-}
-
-// The membership search, or none: entries that came back with an error (an exceeded size limit)
-// are not a membership list.
-LdapResult SearchMemberships(DirectorySession &session, const char *userName)
-{
-    NarrowText baseDn = ReadSettingText(L"base_dn");
-    NarrowText memberAttribute = ReadSettingText(L"filter");
-    LdapResult result;
-    char *dnOnly[] = {kNoAttribute, nullptr};
-    if (SearchEquality(session, "memberships", baseDn.get(), memberAttribute.get(), userName,
-                       kMembershipFilterBytes, dnOnly, result) != LDAP_SUCCESS)
-        return nullptr;
-    return result;
+    found.userDn = std::move(userDn);
+    found.userName = std::move(name);
 }
 
 } // namespace
 
-UserAndPrimaryGroup FindUserAndPrimaryGroup(DirectorySession &session, const char *userName)
+bool IsBindableDn(const WCHAR *dn)
+{
+    if (!dn || HoldsRepairMark(dn))
+        return false;
+    const WCHAR *p = dn;
+    if (IsAsciiLetter(*p)) {
+        while (IsAsciiLetter(*p) || IsAsciiDigit(*p) || *p == L'-')
+            ++p;
+    } else if (IsAsciiDigit(*p)) {
+        while (IsAsciiDigit(*p) || (*p == L'.' && IsAsciiDigit(p[1])))
+            ++p;
+    } else {
+        return false; // empty, blank, or anything else first
+    }
+    return *p == L'=';
+}
+
+UserAndPrimaryGroup FindUserAndPrimaryGroup(DirectorySession &session, const WCHAR *typedName, const char *typedUtf8)
 {
     UserAndPrimaryGroup found;
-    NarrowText groupAttribute = ReadSettingText(L"groupAttribute");
+    WideText groupAttribute;
+    if (!ReadExactSettingText(L"groupAttribute", groupAttribute)) {
+        session.Fail();
+        return found;
+    }
     NarrowText groupValue;
-    found.userDn = FindUserEntry(session, userName, groupAttribute.get(), groupValue);
+    FindUserEntry(session, typedName, typedUtf8, groupAttribute.get(), found, groupValue);
     if (!found.userDn || !groupValue)
         return found;
 
-    NarrowText baseDn = ReadSettingText(L"base_dn");
-    LdapResult result;
-    // The code is not consulted: a group found before a size limit struck is still the group.
-    char *dnOnly[] = {kNoAttribute, nullptr};
-    SearchEquality(session, "primary group", baseDn.get(), groupAttribute.get(), groupValue.get(), kGroupFilterBytes,
-                   dnOnly, result);
+    WideText baseDn, attribute;
+    if (!ReadSearchSettings(session, L"base_dn", baseDn, L"groupAttribute", attribute))
+        return found;
+    WideText filter = FormEqualityFilter(attribute.get(), groupValue.get(), strlen(groupValue.get()), kGroupFilterBytes);
     groupValue.reset();
-    if (result)
-        found.primaryGroupDn = FirstEntryDn(session.get(), result.get());
+    WCHAR *dnOnly[] = {kNoAttribute, nullptr};
+    SearchAnswer answer;
+    SearchSubtree(session, "primary group", baseDn.get(), filter.get(), dnOnly, 1, answer);
+    // The code is not consulted: a group found before a size limit struck is still the group. But
+    // a referral is no answer of this server's, and an answer that never ended is no answer.
+    if (answer.done && !answer.referred && answer.entries.Count() > 0)
+        found.primaryGroupDn = EntryDn(session, answer.entries.At(0));
     return found;
 }
 
 void VisitMembershipDns(DirectorySession &session, const char *userName, GroupDnVisitor visit, void *context)
 {
-    LdapResult memberships = SearchMemberships(session, userName);
-    if (!memberships)
+    WideText baseDn, memberAttribute;
+    if (!ReadSearchSettings(session, L"base_dn", baseDn, L"filter", memberAttribute))
         return;
-    for (LDAPMessage *entry = ldap_first_entry(session.get(), memberships.get()); entry;
-         entry = ldap_next_entry(session.get(), entry)) {
-        LdapWideText groupDn(ldap_get_dnW(session.get(), entry));
+    WideText filter = memberAttribute ? FormEqualityFilter(memberAttribute.get(), userName, strlen(userName),
+                                                           kMembershipFilterBytes)
+                                      : nullptr;
+    WCHAR *dnOnly[] = {kNoAttribute, nullptr};
+    SearchAnswer answer;
+    SearchSubtree(session, "memberships", baseDn.get(), filter.get(), dnOnly, kKeepEveryEntry, answer);
+    if (!answer.Complete())
+        return;
+    for (ULONG i = 0; i < answer.entries.Count(); ++i) {
+        LdapWideText groupDn = EntryDn(session, answer.entries.At(i));
         if (groupDn)
             visit(groupDn.get(), context);
     }

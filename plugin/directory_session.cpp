@@ -1,12 +1,11 @@
 #include "directory_session.h"
 
-#include "ldap_holders.h"
 #include "logon_observer.h"
 #include "search_account.h"
+#include "server_opening.h"
 #include "settings.h"
 #include "text_conversion.h"
 
-#include <string.h>
 #include <wchar.h>
 
 namespace {
@@ -15,15 +14,13 @@ namespace {
 constexpr DWORD kDefaultTimeoutSeconds = 15;
 constexpr ULONG kLdapsDefaultPort = 636;
 
-enum class Transport { Clear, StartTls, Ldaps };
-
 // The `tls` setting; false for a value that names no transport.
 bool ReadTransport(Transport &transport)
 {
     NarrowText tls = ReadSettingText(L"tls");
     transport = Transport::Clear;
     if (!tls)
-        return true;
+        return ReadSettingWideText(L"tls") == nullptr; // there, but not exact: not understood
     if (_stricmp(tls.get(), "starttls") == 0)
         transport = Transport::StartTls;
     else if (_stricmp(tls.get(), "ldaps") == 0)
@@ -33,100 +30,79 @@ bool ReadTransport(Transport &transport)
     return true;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-// A simple bind within the session's limit: without a limit the synchronous call, with one the
-// asynchronous call and AwaitResult. No DN: the anonymous bind. DN and password go wide, as the
-// directory holds them; a narrow call would send them through the code page.
-ULONG SimpleBind(DirectorySession &session, WCHAR *dn, WCHAR *password)
-{
-    if (!session.Limit())
-        return dn ? ldap_simple_bind_sW(session.get(), dn, password) : ldap_simple_bind_sA(session.get(), nullptr, nullptr);
-    const ULONG messageId =
-        dn ? ldap_simple_bindW(session.get(), dn, password) : ldap_simple_bindA(session.get(), nullptr, nullptr);
-    return messageId == static_cast<ULONG>(-1) ? ULONG(LDAP_SERVER_DOWN) : session.AwaitResult(messageId);
-}
-
-// One server's session, made ready for searches: v3, the transport, the anonymous bind. Empty
-// when this server does not get that far; nothing of it is then left open.
-DirectorySession OpenOn(const char *host, ULONG port, Transport transport, DWORD limitSeconds,
-                        const SessionIdentity &identity)
-{
-    LdapSession handle(transport == Transport::Ldaps ? ldap_sslinitA(const_cast<char *>(host), port, 1)
-                                                     : ldap_initA(const_cast<char *>(host), port));
-    if (!handle)
-        return {};
-    // Windows' client starts a session at v2 whatever the library default says; the option must
-    // be set on the session itself, before its first bind. A session that will not speak v3 is
-    // not one to log on through.
-    ULONG version = LDAP_VERSION3;
-    if (ldap_set_option(handle.get(), LDAP_OPT_PROTOCOL_VERSION, &version) != LDAP_SUCCESS)
-        return {};
-    DirectorySession session(std::move(handle), limitSeconds);
-
-    // Windows' client connects here within the limit (an LDAPS handshake included). Wine's
-    // returns at once and connects with the first request, which AwaitResult bounds.
-    if (session.Limit() && ldap_connect(session.get(), session.Limit()) != LDAP_SUCCESS)
-        return {};
-    if (transport == Transport::StartTls) {
-        // No fall-back: a server that will not start TLS gets no bind, not even an anonymous one.
-        ULONG serverCode = 0;
-        LDAPMessage *rawResult = nullptr;
-        const ULONG code = ldap_start_tls_sA(session.get(), &serverCode, &rawResult, nullptr, nullptr);
-        LdapResult result(rawResult);
-        if (code != LDAP_SUCCESS)
-            return {};
-    }
-    // Anonymously, or as the search account.
-    if (SimpleBind(session, identity.dn.get(), const_cast<WCHAR *>(identity.password.get())) != LDAP_SUCCESS)
-        return {};
-    return session;
-}
+bool IsBlank(WCHAR c) { return c == L' ' || c == L'\t'; }
 
 } // namespace
 
-DirectorySession::DirectorySession(LdapSession handle, ULONG limitSeconds)
-    : handle_(std::move(handle)), limit_{static_cast<LONG>(limitSeconds), 0}, limited_(limitSeconds != 0)
+DirectorySession::DirectorySession(LdapSession handle, DWORD limitSeconds)
+    : handle_(std::move(handle)), limitSeconds_(limitSeconds)
 {
 }
 
-ULONG DirectorySession::AwaitResult(ULONG messageId)
+bool DirectorySession::WaitUntil(DWORD deadline, l_timeval &wait) const
 {
+    if (!Limited())
+        return true;
+    const LONG left = static_cast<LONG>(deadline - GetTickCount());
+    if (left <= 0)
+        return false;
+    wait.tv_sec = left / 1000;
+    wait.tv_usec = (left % 1000) * 1000;
+    return true;
+}
+
+ULONG DirectorySession::AwaitResult(ULONG messageId, ULONG expectedType)
+{
+    l_timeval wait{0, 0};
+    const DWORD deadline = Deadline();
     LDAPMessage *rawResult = nullptr;
-    const ULONG got = ldap_result(get(), messageId, LDAP_MSG_ALL, Limit(), &rawResult);
+    const ULONG got = WaitUntil(deadline, wait) ? ldap_result(get(), messageId, LDAP_MSG_ALL,
+                                                              Limited() ? &wait : nullptr, &rawResult)
+                                                : 0;
     LdapResult result(rawResult);
     if (got == 0) {
         ldap_abandon(get(), messageId);
-        CloseAfterTimeout();
+        Fail();
         return LDAP_TIMEOUT;
     }
     if (got == static_cast<ULONG>(-1) || !result)
         return LDAP_SERVER_DOWN;
+    // Another kind of answer under the request's message ID is no answer to it, whatever its code.
+    if (got != expectedType)
+        return LDAP_PROTOCOL_ERROR;
     return ldap_result2error(get(), result.get(), 0);
 }
 
-void DirectorySession::CloseAfterTimeout()
+void DirectorySession::Fail()
 {
-    timedOut_ = true;
+    failed_ = true;
     handle_.reset();
+}
+
+ULONG SimpleBind(DirectorySession &session, const WCHAR *dn, const WCHAR *password)
+{
+    // Asynchronous even without a limit, so that the answer's kind is checked: the synchronous
+    // calls take any message under the bind's ID for its answer.
+    const ULONG messageId = dn ? ldap_simple_bindW(session.get(), const_cast<WCHAR *>(dn), const_cast<WCHAR *>(password))
+                               : ldap_simple_bindA(session.get(), nullptr, nullptr);
+    return messageId == static_cast<ULONG>(-1) ? ULONG(LDAP_SERVER_DOWN)
+                                               : session.AwaitResult(messageId, LDAP_RES_BIND);
 }
 
 DirectorySession OpenDirectorySession(LogonObserver *observer)
 {
     // The servers are copied and both texts released before any request, as with one server.
-    char servers[kNarrowTextBlock];
-    bool anyServer;
+    WideText servers;
     ULONG portNumber;
     Transport transport;
     DWORD limitSeconds;
     {
-        NarrowText server = ReadSettingText(L"server");
         NarrowText port = ReadSettingText(L"port");
-        if (!ReadTransport(transport) || !ReadSettingNumber(L"timeout", kDefaultTimeoutSeconds, limitSeconds))
+        if (!ReadExactSettingText(L"server", servers) || (!port && ReadSettingWideText(L"port")))
             return {};
-        anyServer = server != nullptr;
-        if (anyServer)
-            lstrcpynA(servers, server.get(), sizeof servers);
+        if (!ReadTransport(transport) || !ReadSettingNumber(L"timeout", kDefaultTimeoutSeconds, limitSeconds) ||
+            limitSeconds > kMaxTimeoutSeconds)
+            return {};
         // A missing port is 636 for LDAPS; otherwise the port text as it is, 0 without digits.
         portNumber = !port && transport == Transport::Ldaps ? kLdapsDefaultPort : ParsePortText(port.get());
     }
@@ -141,28 +117,29 @@ DirectorySession OpenDirectorySession(LogonObserver *observer)
     ULONG defaultVersion = LDAP_VERSION3;
     ldap_set_option(nullptr, LDAP_OPT_PROTOCOL_VERSION, &defaultVersion);
 
-    // Several servers, blank-separated: one at a time, each within the limit, since a client
-    // given the whole list moves past a refused server but waits on a silent one. A missing
-    // server is one attempt with no host at all: an empty host text makes no session.
+    // Several servers, separated by blanks or tabs: one at a time, each within the limit, since a
+    // client given the whole list moves past a refused server but waits on a silent one. A
+    // missing server is one attempt with no host at all: an empty host text makes no session.
     static const char *const kTransportNames[] = {"clear text", "StartTLS", "LDAPS"};
-    const char *next = anyServer ? servers : nullptr;
+    const WCHAR *next = servers.get();
     do {
-        char host[kNarrowTextBlock];
+        WCHAR host[kNarrowTextBlock];
         if (next) {
             while (IsBlank(*next))
                 ++next;
-            const size_t length = strcspn(next, " \t");
+            const size_t length = wcscspn(next, L" \t");
             if (length == 0)
                 break;
-            memcpy(host, next, length); // fits: `servers` is no longer
+            wmemcpy(host, next, length); // fits: a setting holds at most 1023 units
             host[length] = 0;
             next += length;
         }
-        DirectorySession session = OpenOn(next ? host : nullptr, portNumber, transport, limitSeconds, identity);
-        if (session) {
+        LdapSession handle = OpenServerWithin(next ? host : nullptr, portNumber, transport, limitSeconds, identity);
+        if (handle) {
+            DirectorySession session(std::move(handle), limitSeconds);
             if (observer) {
                 session.observer = observer;
-                observer->SessionOpened(next ? host : "(the client's default host)",
+                observer->SessionOpened(next ? host : L"(the client's default host)",
                                         kTransportNames[static_cast<int>(transport)]);
             }
             return session;
@@ -174,11 +151,10 @@ DirectorySession OpenDirectorySession(LogonObserver *observer)
 bool VerifyUserPassword(DirectorySession &session, const WCHAR *userDn, const WCHAR *password)
 {
     if (!session || !userDn || !*userDn || !password || !*password ||
-        wcsnlen(password, kMaxPasswordUnits + 1) > kMaxPasswordUnits)
+        wcsnlen(password, kMaxPasswordUnits + 1) > kMaxPasswordUnits || !IsExactText(password))
         return false;
     // Wide: best fit would bind as another entry (o-macron read as o) or with another password.
-    const bool accepted =
-        SimpleBind(session, const_cast<WCHAR *>(userDn), const_cast<WCHAR *>(password)) == LDAP_SUCCESS;
+    const bool accepted = SimpleBind(session, userDn, password) == LDAP_SUCCESS;
     if (session.observer)
         session.observer->PasswordChecked(accepted);
     return accepted;

@@ -6,6 +6,9 @@
 #include <winber.h>
 #include <memory>
 
+struct LdapUnbind {
+    void operator()(LDAP *session) const { ldap_unbind(session); }
+};
 struct LdapMemFree {
     void operator()(char *text) const { ldap_memfreeA(text); }
 };
@@ -23,6 +26,7 @@ struct BerCursorFree {
     void operator()(BerElement *cursor) const { ber_free(cursor, 0); }
 };
 
+using LdapSession = std::unique_ptr<LDAP, LdapUnbind>;           // a session, unbound at the end
 using LdapText = std::unique_ptr<char, LdapMemFree>;          // an attribute name
 using LdapWideText = std::unique_ptr<WCHAR, LdapMemFreeW>;    // a DN, exactly as the directory sent it
 using LdapResult = std::unique_ptr<LDAPMessage, LdapMsgFree>; // a search result and its entries

@@ -4,13 +4,22 @@
 #include "directory_session.h"
 #include "group_lists.h"
 #include "logon_observer.h"
+#include "settings.h"
 #include "text_conversion.h"
+
+#include <string.h>
 
 namespace {
 
 struct GroupFlags {
     bool allowed = false;
     bool admin = false;
+};
+
+// What one attempt at a logon came to.
+struct Outcome {
+    GroupFlags flags;
+    bool connectionFailed = false;
 };
 
 // What one logon knows: its flags, and both lists as far as it has read them.
@@ -26,16 +35,19 @@ struct LogonState {
 // the administrator list first, even when the first answer already settles it: which entries a
 // logon reads must not depend on the order in which the groups come back, and each list reads
 // on only as far as the question needs, so asking costs a read only where the list was never
-// read that far.
+// read that far. A DN that the client had to repair may read as another group's: it is in no list.
 void GrantByGroupLists(const WCHAR *groupDn, void *context)
 {
     LogonState &state = *static_cast<LogonState *>(context);
-    const int adminIndex = state.adminList.Find(groupDn);
-    if (adminIndex >= 0)
-        state.flags.admin = state.flags.allowed = true;
-    const int userIndex = state.userList.Find(groupDn);
-    if (userIndex >= 0)
-        state.flags.allowed = true;
+    int adminIndex = -1, userIndex = -1;
+    if (!HoldsRepairMark(groupDn)) {
+        adminIndex = state.adminList.Find(groupDn);
+        if (adminIndex >= 0)
+            state.flags.admin = state.flags.allowed = true;
+        userIndex = state.userList.Find(groupDn);
+        if (userIndex >= 0)
+            state.flags.allowed = true;
+    }
     if (state.observer)
         state.observer->Compared(state.asking, groupDn, adminIndex, userIndex);
 }
@@ -43,28 +55,48 @@ void GrantByGroupLists(const WCHAR *groupDn, void *context)
 // Everything between opening and closing the session.
 GroupFlags DecideOnOpenSession(DirectorySession &session, const WCHAR *userName, const WCHAR *password)
 {
-    NarrowText narrowUser = ToNarrowText(userName);
-    if (!narrowUser)
+    // UTF-8, exactly: a name that does not convert (a lone surrogate) is searched for by no one.
+    NarrowText typedUtf8 = ToNarrowText(userName);
+    if (!typedUtf8)
         return GroupFlags();
 
     LogonState state;
     state.observer = session.observer;
-    UserAndPrimaryGroup found = FindUserAndPrimaryGroup(session, narrowUser.get());
+    UserAndPrimaryGroup found = FindUserAndPrimaryGroup(session, userName, typedUtf8.get());
     if (found.primaryGroupDn) {
         GrantByGroupLists(found.primaryGroupDn.get(), &state);
         found.primaryGroupDn.reset();
     }
-    // Every membership is put to the lists, also once both flags are set, for the same reason.
+    // The memberships of the name as the user's entry spells it: the directory matches memberUid
+    // exactly, and the user may have typed it in any case. Without an entry, the name as typed;
+    // that logon is refused in any case. Every membership is put to the lists, also once both
+    // flags are set, for the reason above.
     state.asking = "membership";
-    VisitMembershipDns(session, narrowUser.get(), GrantByGroupLists, &state);
+    VisitMembershipDns(session, found.userName ? found.userName.get() : typedUtf8.get(), GrantByGroupLists, &state);
 
     GroupFlags flags = state.flags;
     if (flags.allowed && !VerifyUserPassword(session, found.userDn.get(), password))
         flags.allowed = false;
-    // A request that ran out of time closed the session: whatever was found before decides nothing.
-    if (session.TimedOut())
+    // A request that failed closed the session: whatever was found before decides nothing.
+    if (session.Failed())
         flags = GroupFlags();
     return flags; // the lists, the user DN, then the narrow user name, are released here
+}
+
+Outcome Attempt(const WCHAR *userName, const WCHAR *password, LogonObserver *observer)
+{
+    Outcome outcome;
+    DirectorySession session = OpenDirectorySession(observer);
+    if (!session)
+        outcome.connectionFailed = true;
+    else
+        outcome.flags = DecideOnOpenSession(session, userName, password);
+    return outcome; // the session is closed here
+}
+
+bool SameStamp(const FILETIME &a, const FILETIME &b)
+{
+    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
 }
 
 } // namespace
@@ -73,14 +105,25 @@ bool DecideLogon(const WCHAR *userName, const WCHAR *password, LoginInfo *info, 
 {
     if (!info)
         return false;
-    DirectorySession session = OpenDirectorySession(observer);
-    if (!session) {
+    // One state of the settings per logon: when the key was written while the logon read it
+    // (a Group Policy refresh rewrites the lists), the logon starts again from the top, once; a
+    // key that changes again refuses the logon rather than decide by a mix of two states.
+    FILETIME before = ReadSettingsStamp();
+    Outcome outcome = Attempt(userName, password, observer);
+    FILETIME after = ReadSettingsStamp();
+    if (!SameStamp(before, after)) {
+        before = after;
+        outcome = Attempt(userName, password, observer);
+        after = ReadSettingsStamp();
+        if (!SameStamp(before, after))
+            return false;
+    }
+    if (outcome.connectionFailed) {
         // The host owns the copy from here on; a null pointer when none could be made.
         info->errorText = CopyWideText(L"Error connecting to server").release();
         return false;
     }
-    const GroupFlags flags = DecideOnOpenSession(session, userName, password);
-    if (flags.allowed && flags.admin)
+    if (outcome.flags.allowed && outcome.flags.admin)
         info->isAdmin = 1;
-    return flags.allowed; // the session is closed here
+    return outcome.flags.allowed;
 }

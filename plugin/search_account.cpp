@@ -46,6 +46,17 @@ void SecretText::Wipe()
     }
 }
 
+SecretText SecretText::Copy() const
+{
+    if (!data_)
+        return {};
+    BYTE *copy = static_cast<BYTE *>(LocalAlloc(LMEM_FIXED, bytes_));
+    if (!copy)
+        return {};
+    CopyMemory(copy, data_, bytes_);
+    return SecretText(copy, bytes_);
+}
+
 bool IsBindPasswordStored()
 {
     return OpenQueryKey(kSearchAccountKey) != nullptr;

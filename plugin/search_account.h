@@ -36,6 +36,9 @@ public:
     SecretText &operator=(const SecretText &) = delete;
 
     const WCHAR *get() const { return reinterpret_cast<const WCHAR *>(data_); }
+    // A second holder of the same text, from the same heap (LocalAlloc), wiped and released the
+    // same way; empty when there is nothing to copy or no memory.
+    SecretText Copy() const;
 
 private:
     void Wipe();

@@ -1,62 +1,67 @@
 #include "search_filter.h"
 
+#include "text_conversion.h"
+
 #include <string.h>
 
 namespace {
 
 bool NeedsEscape(unsigned char byte)
 {
-    return byte == '*' || byte == '(' || byte == ')' || byte == '\\' || byte >= 0x80;
+    return byte == '*' || byte == '(' || byte == ')' || byte == '\\' || byte == 0 || byte >= 0x80;
 }
 
 } // namespace
 
-NarrowText EscapeFilterValue(const char *value)
+NarrowText EscapeFilterValue(const char *value, SIZE_T length)
 {
     if (!value)
         return nullptr;
-    const SIZE_T length = strlen(value);
     NarrowText escaped = AllocNarrowText(3 * length + 1);
     if (!escaped)
         return nullptr;
     static const char hex[] = "0123456789abcdef";
     char *out = escaped.get();
-    for (const unsigned char *in = reinterpret_cast<const unsigned char *>(value); *in; ++in) {
-        if (NeedsEscape(*in)) {
+    const unsigned char *in = reinterpret_cast<const unsigned char *>(value);
+    for (SIZE_T i = 0; i < length; ++i) {
+        if (NeedsEscape(in[i])) {
             *out++ = '\\';
-            *out++ = hex[*in >> 4];
-            *out++ = hex[*in & 0x0f];
+            *out++ = hex[in[i] >> 4];
+            *out++ = hex[in[i] & 0x0f];
         } else {
-            *out++ = static_cast<char>(*in);
+            *out++ = static_cast<char>(in[i]);
         }
     }
     *out = 0;
     return escaped;
 }
 
-NarrowText FormEqualityFilter(const char *attribute, const char *value, SIZE_T capacity)
+WideText FormEqualityFilter(const WCHAR *attribute, const char *value, SIZE_T valueLength, SIZE_T capacity)
 {
     if (!attribute || !value)
         return nullptr;
-    NarrowText escaped = EscapeFilterValue(value);
-    if (!escaped)
+    NarrowText name = ToNarrowText(attribute);
+    NarrowText escaped = EscapeFilterValue(value, valueLength);
+    if (!name || !escaped)
         return nullptr;
-    const SIZE_T attributeLength = strlen(attribute);
-    const SIZE_T valueLength = strlen(escaped.get());
+    const SIZE_T nameLength = strlen(name.get());
+    const SIZE_T escapedLength = strlen(escaped.get());
     // "(", "=", ")" and the zero byte.
-    if (attributeLength + valueLength + 4 > capacity)
+    if (nameLength + escapedLength + 4 > capacity)
         return nullptr;
-    NarrowText filter = AllocNarrowText(capacity);
+    NarrowText filter = AllocNarrowText(nameLength + escapedLength + 4);
     if (!filter)
         return nullptr;
     char *out = filter.get();
     *out++ = '(';
-    memcpy(out, attribute, attributeLength);
-    out += attributeLength;
+    memcpy(out, name.get(), nameLength);
+    out += nameLength;
     *out++ = '=';
-    memcpy(out, escaped.get(), valueLength);
-    out += valueLength;
+    memcpy(out, escaped.get(), escapedLength);
+    out += escapedLength;
     *out++ = ')';
     *out = 0;
-    return filter;
+    // The escaped value is ASCII and the name exact, so this reads back unchanged; the client
+    // sends it as the same UTF-8.
+    return WideFromUtf8(filter.get(), static_cast<ULONG>(out - filter.get()));
 }

@@ -43,6 +43,22 @@ WideText ReadSettingWideText(const WCHAR *valueName)
     return ReadSettingUnits(valueName, data) ? CopyWideText(data) : nullptr;
 }
 
+bool ReadExactSettingText(const WCHAR *valueName, WideText &text)
+{
+    text = ReadSettingWideText(valueName);
+    return !text || IsExactText(text.get());
+}
+
+FILETIME ReadSettingsStamp()
+{
+    FILETIME stamp{0, 0};
+    RegistryKey key = OpenSettingsKey();
+    if (key)
+        RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, &stamp);
+    return stamp;
+}
+
 bool ReadSettingFlag(const WCHAR *valueName)
 {
     DWORD number = 0;

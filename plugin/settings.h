@@ -6,14 +6,23 @@
 // HKEY_LOCAL_MACHINE's subkey that holds the settings.
 extern const WCHAR kSettingsKeyPath[];
 
-// The value as narrow text, or none when it is missing, empty, longer than 2048 bytes (1023 UTF-16
-// units and the terminator), unreadable, or when its narrow form would not fit the 1024-byte
-// block (ToNarrowText).
+// The value as narrow text (UTF-8), or none when it is missing, empty, longer than 2048 bytes
+// (1023 UTF-16 units and the terminator), unreadable, or when it does not convert exactly
+// (ToNarrowText).
 NarrowText ReadSettingText(const WCHAR *valueName);
 
 // The same value as the registry holds it, UTF-16, none under the same rules but the last. For
 // texts that are compared with what the directory sends: no code page stands between them.
 WideText ReadSettingWideText(const WCHAR *valueName);
+
+// The same, for a text that goes to the directory: false when the value is there but is not
+// exact UTF-16 (a lone surrogate), which the client would send repaired, as another text. A
+// missing value is true with `text` none.
+bool ReadExactSettingText(const WCHAR *valueName, WideText &text);
+
+// When the settings key was last written (zero when there is no key): a logon that sees it
+// change while it reads has read two states of the settings.
+FILETIME ReadSettingsStamp();
 
 // True exactly when the value holds at most four bytes and they make the number 1, little-endian,
 // missing high bytes taken as zero. A longer value (an eight-byte 1 among them) reads false: the

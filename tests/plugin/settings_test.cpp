@@ -54,7 +54,8 @@ TEST_F(SettingsTest, TextValuesReadAsTheirUtf16BytesWhateverTheirType)
         {"odd length: the last byte is dropped", REG_BINARY, {'a', 0, 'b', 0, 'c'}, "ab"},
         {"a single byte is no text", REG_BINARY, {'a'}, "(none)"},
         {"2048 bytes without terminator would not fit a narrow block", REG_BINARY, Bytes(units1024), "(none)"},
-        {"beyond ASCII: the ANSI code page's byte", REG_SZ, Bytes(std::wstring(L"caf\u00e9", 5)), "caf\xe9"},
+        {"beyond ASCII: its UTF-8", REG_SZ, Bytes(std::wstring(L"caf\u00e9", 5)), "caf\xc3\xa9"},
+        {"a lone surrogate reads as none", REG_SZ, Bytes(std::wstring(L"ca\xD800" L"f", 5)), "(none)"},
     };
     for (const TextCase &c : cases) {
         SettingsKey::SetBytes(L"server", c.stored, c.type);
@@ -99,20 +100,33 @@ TEST(TextConversion, NarrowTextAlwaysLivesInA1024ByteBlockAndIsNeverTruncated)
     EXPECT_FALSE(ToNarrowText(tooLong.c_str())) << "a 1024-byte text has no room for its zero byte";
 }
 
-TEST(TextConversion, CharactersTheCodePageLacksMapAsThePlatformMapsThemByDefault)
+TEST(TextConversion, NamesBecomeTheirExactUtf8OrNothing)
 {
-    // The user name reaches the filters so, as the README shows; code page 1252 here. The
-    // platform's own default conversion is the reference, whatever the machine's code page.
-    for (const WCHAR *text : {L"jos\u00e9", L"\u0101dmins", L"\u0413\u043e\u0441\u0442\u044c", L"J\u014dhn-\u4e16"}) {
-        char platform[64];
-        ASSERT_GT(WideCharToMultiByte(CP_ACP, 0, text, -1, platform, sizeof platform, nullptr, nullptr), 0);
-        NarrowText narrow = ToNarrowText(text);
-        ASSERT_TRUE(narrow);
-        EXPECT_STREQ(narrow.get(), platform);
+    // No code page: a look-alike keeps its own bytes, and a text that has no exact UTF-8 (a
+    // surrogate without its partner) converts to none rather than to a repaired text.
+    const struct {
+        const char *what;
+        std::wstring text;
+        const char *utf8; // nullptr: none
+    } cases[] = {
+        {"ASCII", L"alice", "alice"},
+        {"Latin-1", L"jos\u00e9", "jos\xC3\xA9"},
+        {"a macron, which best fit would drop", L"\u0101lice", "\xC4\x81lice"},
+        {"fullwidth", L"\uFF41lice", "\xEF\xBD\x81lice"},
+        {"Cyrillic", L"\u0438\u0432\u0430\u043d", "\xD0\xB8\xD0\xB2\xD0\xB0\xD0\xBD"},
+        {"beyond the BMP", L"a\U0001F600", "a\xF0\x9F\x98\x80"},
+        {"a lone high surrogate", L"ab\xD800" L"c", nullptr},
+        {"a lone low surrogate", L"\xDC00", nullptr},
+        {"a high surrogate at the end", L"abc\xD83D", nullptr},
+    };
+    for (const auto &c : cases) {
+        NarrowText narrow = ToNarrowText(c.text.c_str());
+        EXPECT_EQ(narrow ? std::string(narrow.get()) : "(none)", c.utf8 ? c.utf8 : "(none)") << c.what;
+        EXPECT_EQ(IsExactText(c.text.c_str()), c.utf8 != nullptr) << c.what;
     }
-    ASSERT_EQ(GetACP(), 1252u) << "the rows below are code page 1252's";
-    EXPECT_STREQ(ToNarrowText(L"\u0101dmins").get(), "admins") << "best fit";
-    EXPECT_STREQ(ToNarrowText(L"\u0413\u043e\u0441\u0442\u044c").get(), "?????") << "the default character";
+    const std::wstring threeByteChars(341, L'\u20ac'), oneMore(342, L'\u20ac');
+    EXPECT_TRUE(ToNarrowText(threeByteChars.c_str())) << "1023 bytes of UTF-8";
+    EXPECT_FALSE(ToNarrowText(oneMore.c_str())) << "1026 bytes do not fit the block";
 }
 
 TEST(TextConversion, DirectoryValuesComeThroughExactlyOrNotAtAll)
@@ -120,21 +134,29 @@ TEST(TextConversion, DirectoryValuesComeThroughExactlyOrNotAtAll)
     const struct {
         const char *what;
         std::string utf8;
-        const char *narrow; // nullptr: none
+        const wchar_t *wide; // nullptr: not exact
     } cases[] = {
-        {"ASCII", "5001", "5001"},
-        {"empty", "", ""},
-        {"in the code page", "D\xC3\xA9", "D\xE9"},
-        {"best fit would drop the macron", "D\xC4\x81", nullptr},
-        {"beyond the code page", "\xD0\x93", nullptr},
+        {"ASCII", "5001", L"5001"},
+        {"empty", "", L""},
+        {"Latin-1", "D\xC3\xA9", L"D\u00e9"},
+        {"a macron", "D\xC4\x81", L"D\u0101"},
+        {"beyond the BMP", "\xF0\x9F\x98\x80", L"\U0001F600"},
         {"a zero byte", std::string("D1\0x", 4), nullptr},
-        {"not UTF-8", "D\xE9", nullptr},
-        {"a question mark of its own", "why?", "why?"},
+        {"a lone FF", "a\xFF", nullptr},
+        {"cut short", "\xE2\x82", nullptr},
+        {"overlong", "\xC1\xA1", nullptr},
+        {"an overlong zero", "\xC0\x80", nullptr},
+        {"a surrogate in UTF-8", "\xED\xA0\x80", nullptr},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", nullptr},
+        {"a continuation byte first", "\x80", nullptr},
     };
     for (const auto &c : cases) {
-        NarrowText narrow = ExactNarrowFromUtf8(c.utf8.data(), static_cast<ULONG>(c.utf8.size()));
-        EXPECT_EQ(narrow ? std::string(narrow.get()) : "(none)", c.narrow ? c.narrow : "(none)") << c.what;
+        EXPECT_EQ(IsExactUtf8(c.utf8.data(), static_cast<ULONG>(c.utf8.size())), c.wide != nullptr) << c.what;
+        WideText wide = WideFromUtf8(c.utf8.data(), static_cast<ULONG>(c.utf8.size()));
+        EXPECT_EQ(wide ? std::wstring(wide.get()) : L"(none)", c.wide ? c.wide : L"(none)") << c.what;
     }
+    EXPECT_TRUE(HoldsRepairMark(L"cn=\uFFFD,dc=example,dc=org"));
+    EXPECT_FALSE(HoldsRepairMark(L"cn=staff,dc=example,dc=org"));
 }
 
 TEST(TextConversion, WideCopyIsExactlyTheTextAndItsZeroUnit)

@@ -1,0 +1,101 @@
+#include "search_answer.h"
+
+#include "logon_observer.h"
+
+namespace {
+
+// RFC 4511's IntermediateResponse, which winldap.h does not name.
+constexpr ULONG kIntermediateResponse = 0x79;
+
+// More messages than any answer of a directory's size limit brings: a server that never ends
+// its answer is cut off here rather than read for as long as the limit allows.
+constexpr ULONG kMaxMessages = 1000000;
+
+// ManageDsaIT (RFC 3296): referral objects come back as the plain entries they are, not as
+// search references. Not critical, so a server without it still answers.
+WCHAR kManageDsaItOid[] = L"2.16.840.1.113730.3.4.2";
+
+} // namespace
+
+EntryList::~EntryList()
+{
+    for (ULONG i = 0; i < count_; ++i)
+        ldap_msgfree(items_[i]);
+    if (items_)
+        HeapFree(GetProcessHeap(), 0, items_);
+}
+
+bool EntryList::Add(LdapResult entry)
+{
+    if (count_ == capacity_) {
+        const ULONG capacity = capacity_ ? 2 * capacity_ : 16;
+        const SIZE_T bytes = capacity * sizeof(LDAPMessage *);
+        void *grown = items_ ? HeapReAlloc(GetProcessHeap(), 0, items_, bytes) : HeapAlloc(GetProcessHeap(), 0, bytes);
+        if (!grown)
+            return false; // the entry is released by its holder
+        items_ = static_cast<LDAPMessage **>(grown);
+        capacity_ = capacity;
+    }
+    items_[count_++] = entry.release();
+    return true;
+}
+
+void SearchSubtree(DirectorySession &session, const char *what, const WCHAR *base, const WCHAR *filter,
+                   WCHAR **attributes, ULONG keep, SearchAnswer &answer)
+{
+    if (!session || !filter) // closed when an earlier request failed; no filter, no search
+        return;
+    LDAPControlW manageDsaIt = {kManageDsaItOid, {0, nullptr}, FALSE};
+    LDAPControlW *serverControls[] = {&manageDsaIt, nullptr};
+    ULONG messageId = 0;
+    const DWORD deadline = session.Deadline();
+    // The server's own time limit is the same as the client's wait.
+    answer.code = ldap_search_extW(session.get(), const_cast<WCHAR *>(base), LDAP_SCOPE_SUBTREE,
+                                   const_cast<WCHAR *>(filter), attributes, 0, serverControls, nullptr,
+                                   session.LimitSeconds(), 0, &messageId);
+    bool timedOut = false, unreadable = false;
+    for (ULONG messages = 0; answer.code == LDAP_SUCCESS && !answer.done; ++messages) {
+        l_timeval wait{0, 0};
+        if (messages == kMaxMessages || !session.WaitUntil(deadline, wait)) {
+            timedOut = messages != kMaxMessages;
+            unreadable = !timedOut;
+            break;
+        }
+        LDAPMessage *raw = nullptr;
+        const ULONG got = ldap_result(session.get(), messageId, LDAP_MSG_ONE, session.Limited() ? &wait : nullptr, &raw);
+        LdapResult message(raw);
+        if (got == 0) {
+            timedOut = true;
+            break;
+        }
+        if (got == static_cast<ULONG>(-1) || !message) {
+            answer.code = LDAP_SERVER_DOWN;
+            break;
+        }
+        if (got == LDAP_RES_SEARCH_ENTRY) {
+            if (answer.entries.Count() < keep && !answer.entries.Add(std::move(message))) {
+                unreadable = true;
+                break;
+            }
+        } else if (got == LDAP_RES_REFERRAL) {
+            answer.referred = true; // Corvane follows no referral: the answer is incomplete
+        } else if (got == LDAP_RES_SEARCH_RESULT) {
+            answer.done = true;
+            answer.code = ldap_result2error(session.get(), message.get(), 0);
+            if (answer.code == LDAP_REFERRAL)
+                answer.referred = true;
+        } else if (got != kIntermediateResponse) {
+            unreadable = true; // a bind response, an extended response: no part of a search's answer
+            break;
+        }
+    }
+    if (session.observer)
+        session.observer->Searched(what, base, filter, attributes, timedOut ? ULONG(LDAP_TIMEOUT) : answer.code);
+    if (timedOut || unreadable) {
+        // What came back so far is no answer, and the session is no longer one to trust.
+        ldap_abandon(session.get(), messageId);
+        session.Fail();
+        answer.code = timedOut ? ULONG(LDAP_TIMEOUT) : ULONG(LDAP_DECODING_ERROR);
+        answer.done = false;
+    }
+}

@@ -1,0 +1,46 @@
+// One search and its answer, read one message at a time, so that each message's kind is known
+// before anything is asked of it: Wine's ldap_first_entry asserts (and ends the host) on a result
+// whose first message is not an entry, and a reference or an intermediate response may come
+// anywhere in an answer.
+#pragma once
+
+#include "directory_session.h"
+
+// The entries that one answer brought, each its own message, released with ldap_msgfree when
+// the list goes.
+class EntryList {
+public:
+    EntryList() = default;
+    ~EntryList();
+    EntryList(const EntryList &) = delete;
+    EntryList &operator=(const EntryList &) = delete;
+
+    // Takes the entry over; false (and the entry released) when there is no room for it.
+    bool Add(LdapResult entry);
+    ULONG Count() const { return count_; }
+    LDAPMessage *At(ULONG index) const { return items_[index]; }
+
+private:
+    LDAPMessage **items_ = nullptr;
+    ULONG count_ = 0, capacity_ = 0;
+};
+
+// For SearchSubtree's `keep`: every entry of the answer.
+constexpr ULONG kKeepEveryEntry = 0xFFFFFFFF;
+
+struct SearchAnswer {
+    ULONG code = LDAP_NO_RESULTS_RETURNED; // the SearchResultDone's code; no search made: this
+    bool done = false;       // a SearchResultDone ended the answer
+    bool referred = false;   // a search reference, or a done with resultCode referral
+    EntryList entries;       // at most the number asked for, the first ones in the server's order
+
+    // The answer as the server meant it to be complete: done with `LDAP_SUCCESS`, no referral.
+    bool Complete() const { return done && code == LDAP_SUCCESS && !referred; }
+};
+
+// A subtree search from `base` with the filter, asking for `attributes` (none: all), with the
+// ManageDsaIT control. The whole answer is read within the session's limit; at most `keep`
+// entries are kept. Out of time, or an answer past all reason, closes the session (Fail): the
+// logon then refuses. Nothing is sent when the session is already closed.
+void SearchSubtree(DirectorySession &session, const char *what, const WCHAR *base, const WCHAR *filter,
+                   WCHAR **attributes, ULONG keep, SearchAnswer &answer);

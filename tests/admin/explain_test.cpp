@@ -35,7 +35,7 @@ TEST_F(ExplainTest, EveryStepAndTheDecision)
     } cases[] = {
         {"an administrator, with the password", L"alice", "alice-pw\n", 0,
          {"  port: ", "  timeout: 15 s", "server that answered: 127.0.0.1, clear text",
-          "search (user): base \"ou=people,dc=example,dc=org\", filter (uid=alice), attributes gidNumber -> result 0",
+          "search (user): base \"ou=people,dc=example,dc=org\", filter (uid=alice), attributes gidNumber,uid -> result 0",
           "  user entry: uid=alice,ou=people,dc=example,dc=org", "  group value: 5001",
           "search (primary group): base \"ou=groups,dc=example,dc=org\", filter (gidNumber=5001), attributes 1.1",
           "  primary group: cn=admins,ou=groups,dc=example,dc=org", "    matches adminGroup0",

@@ -126,29 +126,98 @@ TEST_F(DecisionTest, SizeLimitKeepsAFoundPrimaryGroupButVoidsTheMemberships)
 TEST_F(DecisionTest, HostileUserNamesMatchOnlyThemselves)
 {
     // What the stats log shows of each filter: slapd writes escapes in upper case, and marks with
-    // "?" an assertion that is not valid UTF-8.
+    // "?" an assertion that the attribute's syntax cannot hold (memberUid is IA5 text).
     const struct {
         const char *what;
         std::wstring user;
         std::wstring password;
         int result;
-        const char *mark;
+        bool admin;
         const char *value;
+        const char *memberMark;
     } cases[] = {
-        {"an asterisk is no wildcard", L"ali*", L"alice-pw", 0, "", "=ali\\2A)"},
-        {"a literal asterisk", L"star*", L"star-pw", 1, "", "=star\\2A)"},
-        {"parentheses", L"par(en)", L"paren-pw", 1, "", "=par\\28en\\29)"},
-        {"a backslash", L"back\\slash", L"backslash-pw", 1, "", "=back\\5Cslash)"},
-        {"a filter injection", L"alice)(uid=*", L"alice-pw", 0, "", "=alice\\29\\28uid=\\2A)"},
-        {"beyond ASCII: the code page's byte, escaped", L"jos\u00e9", L"jose-pw", 0, "?", "=jos\\E9)"},
+        {"an asterisk is no wildcard", L"ali*", L"alice-pw", 0, false, "=ali\\2A)", ""},
+        {"a literal asterisk", L"star*", L"star-pw", 1, false, "=star\\2A)", ""},
+        {"parentheses", L"par(en)", L"paren-pw", 1, false, "=par\\28en\\29)", ""},
+        {"a backslash", L"back\\slash", L"backslash-pw", 1, false, "=back\\5Cslash)", ""},
+        {"a filter injection", L"alice)(uid=*", L"alice-pw", 0, false, "=alice\\29\\28uid=\\2A)", ""},
+        {"beyond ASCII: its UTF-8, escaped", L"jos\u00e9", L"jose-pw", 1, true, "=jos\\C3\\A9)", "?"},
     };
     for (const auto &c : cases) {
         log.Mark();
-        Expect({c.what, c.user, c.password, c.result, false});
-        EXPECT_EQ(log.Matching(std::string("filter=\"(") + c.mark + "uid" + c.value + "\"").size(), 1u) << c.what;
-        EXPECT_EQ(log.Matching(std::string("filter=\"(") + c.mark + "memberUid" + c.value + "\"").size(), 1u)
+        Expect({c.what, c.user, c.password, c.result, c.admin});
+        EXPECT_EQ(log.Matching(std::string("filter=\"(uid") + c.value + "\"").size(), 1u) << c.what;
+        EXPECT_EQ(log.Matching(std::string("filter=\"(") + c.memberMark + "memberUid" + c.value + "\"").size(), 1u)
             << c.what << ": the membership filter is escaped the same way";
     }
+}
+
+TEST_F(DecisionTest, TheUserIsTheDirectorysOwnNameInAnyLetterCaseAndNoLookAlike)
+{
+    // The directory finds the entry by its own matching rules (uid ignores case, blanks at the
+    // ends, and folds some look-alikes); the entry counts only when one of its uid values equals
+    // the name typed, letter case aside. The memberships are then those of the entry's spelling.
+    const struct {
+        const char *what;
+        std::wstring user;
+        std::wstring password;
+        int result;
+        bool admin;
+        const char *membershipFilter; // nullptr: not checked
+    } cases[] = {
+        {"capitals: the primary group", L"ALICE", L"alice-pw", 1, true, nullptr},
+        {"capitals: the memberships of the entry's spelling", L"DAVE", L"dave-pw", 1, true, "(memberUid=dave)"},
+        {"mixed case", L"Dave", L"dave-pw", 1, true, "(memberUid=dave)"},
+        {"small letters for a name spelled with a capital", L"zoe", L"zoe-pw", 1, false, "(memberUid=Zoe)"},
+        {"capitals, wrong password", L"DAVE", L"wrong", 0, false, nullptr},
+        {"a trailing blank", L"alice ", L"alice-pw", 0, false, nullptr},
+        {"a leading blank", L" dave", L"dave-pw", 0, false, nullptr},
+        {"a macron", L"\u0101lice", L"alice-pw", 0, false, nullptr},
+        {"fullwidth letters", L"\uFF41lice", L"alice-pw", 0, false, nullptr},
+        {"fullwidth capitals", L"\uFF24\uFF21\uFF36\uFF25", L"dave-pw", 0, false, nullptr},
+        {"a stroke", L"a\u0142ice", L"alice-pw", 0, false, nullptr},
+        {"Latin-1", L"jos\u00e9", L"jose-pw", 1, true, nullptr},
+        {"Cyrillic, in UTF-8", L"\u0438\u0432\u0430\u043d", L"ivan-ru-pw", 1, false,
+         "(?memberUid=\\D0\\B8\\D0\\B2\\D0\\B0\\D0\\BD)"},
+        {"Cyrillic capitals: the entry's spelling", L"\u0418\u0412\u0410\u041d", L"ivan-ru-pw", 1, false,
+         "(?memberUid=\\D0\\B8\\D0\\B2\\D0\\B0\\D0\\BD)"},
+        {"a Cyrillic look-alike of ivan", L"\u0456van", L"ivan-pw", 0, false, nullptr},
+    };
+    for (const auto &c : cases) {
+        log.Mark();
+        Expect({c.what, c.user, c.password, c.result, c.admin});
+        if (c.membershipFilter) {
+            EXPECT_EQ(log.Matching(std::string("filter=\"") + c.membershipFilter + "\"").size(), 1u) << c.what;
+        }
+        if (c.result == 0 && c.password != L"wrong") {
+            EXPECT_EQ(log.Matching(" BIND dn=\"uid=").size(), 0u) << c.what << ": no entry, no bind";
+        }
+    }
+
+    // A name that has no exact UTF-8 is searched for by no one.
+    for (const std::wstring &user : {std::wstring(L"alice\xD800"), std::wstring(L"\xDC00") + L"alice"}) {
+        log.Mark();
+        Expect({"a surrogate without its partner", user, L"alice-pw", 0, false});
+        EXPECT_EQ(log.Matching(" SRCH base=").size(), 0u);
+    }
+}
+
+TEST_F(DecisionTest, SettingTextsBeyondAsciiReachTheServerExactly)
+{
+    // Bases that exist nowhere, so only the log speaks; a macron that best fit would drop.
+    SettingsKey::SetText(L"user_container", L"ou=p\u0113ople,dc=example,dc=org");
+    SettingsKey::SetText(L"base_dn", L"ou=gr\u014dups,dc=example,dc=org");
+    Expect({"bases beyond ASCII", L"alice", L"alice-pw", 0, false});
+    EXPECT_EQ(log.Matching("SRCH base=\"ou=p\xC4\x93ople,dc=example,dc=org\"").size(), 1u);
+    EXPECT_EQ(log.Matching("SRCH base=\"ou=gr\xC5\x8Dups,dc=example,dc=org\"").size(), 1u) << "the membership search";
+
+    // A setting that has no exact UTF-8 ends the logon before its search.
+    SettingsKey::ConfigureExampleOrg(LdapPort());
+    SetList(L"adminGroup", {kAdmins});
+    SettingsKey::SetText(L"base_dn", std::wstring(L"ou=groups,dc=example,dc=org\xD800"));
+    log.Mark();
+    Expect({"a base with a lone surrogate", L"alice", L"alice-pw", 0, false});
+    EXPECT_EQ(log.Matching(" SRCH base=").size(), 1u) << "the user search alone";
 }
 
 TEST_F(DecisionTest, OverlongNamesAreRefusedAndFiltersNeverTruncated)
@@ -225,12 +294,12 @@ TEST_F(DecisionTest, GroupSearchesAskForDnsAloneAndListsAreReadAfreshEachLogon)
     SetList(L"adminGroup", {kAdmins});
     Expect({"the same list changed between two logons", L"alice", L"alice-pw", 1, true});
 
-    // The user search asks for the group attribute alone, the two group searches for no
-    // attribute ("1.1"): the decision needs their DNs only.
+    // The user search asks for the group attribute and the name's own attribute, the two group
+    // searches for no attribute ("1.1"): the decision needs their DNs only.
     const auto searches = log.Matching(" SRCH attr=");
     ASSERT_EQ(searches.size(), 6u);
     for (size_t i = 0; i < searches.size(); ++i)
-        EXPECT_NE(searches[i].find(i % 3 == 0 ? " SRCH attr=gidNumber" : " SRCH attr=1.1"), std::string::npos)
+        EXPECT_NE(searches[i].find(i % 3 == 0 ? " SRCH attr=gidNumber uid" : " SRCH attr=1.1"), std::string::npos)
             << searches[i];
 }
 
@@ -264,8 +333,8 @@ TEST_F(DecisionTest, GroupDnsAndPrimaryValuesBeyondTheCodePageMatchOnlyThemselve
         {"a group with a macron is not the one without", {kAdmins}, L"guest", 0, L"gidNumber"},
         {"an entry with a macron does not take in the group without", {macronAdmins}, L"alice", 0, L"gidNumber"},
         {"a group with a macron matches itself", {macronAdmins}, L"guest", 1, L"gidNumber"},
-        {"a primary value with a macron names no group (not Da)", {L"cn=dept-da,ou=groups,dc=example,dc=org"},
-         L"tomas", 0, L"departmentNumber"},
+        {"a primary value with a macron is not Da", {L"cn=dept-da,ou=groups,dc=example,dc=org"}, L"tomas", 0,
+         L"departmentNumber"},
         {"a primary value with a zero byte names no group (not D1)", {L"cn=dept-d1,ou=groups,dc=example,dc=org"},
          L"zero", 0, L"departmentNumber"},
     };
@@ -276,7 +345,9 @@ TEST_F(DecisionTest, GroupDnsAndPrimaryValuesBeyondTheCodePageMatchOnlyThemselve
         const std::wstring user = c.user;
         Expect({c.what, user, user + L"-pw", c.result, c.result == 1});
     }
-    EXPECT_EQ(log.Matching("filter=\"(departmentNumber=").size(), 0u) << "no group search for a lossy value";
+    // slapd writes the value as it normalised it, in small letters.
+    EXPECT_EQ(log.Matching("filter=\"(departmentNumber=d\\C4\\81)\"").size(), 1u) << "the value as its UTF-8";
+    EXPECT_EQ(log.Matching("filter=\"(departmentNumber=d1").size(), 0u) << "no group search for a zero byte";
 }
 
 TEST_F(DecisionTest, ThePasswordIsCheckedAgainstTheUsersOwnEntry)

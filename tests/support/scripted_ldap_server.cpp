@@ -84,9 +84,9 @@ bool Parse(const std::string &message, SeenRequest &request)
     request.messageId = static_cast<int>(Integer(message, content, length));
     if (!body.Next(request.op, content, length))
         return false;
+    Cursor op{message, content, content + length};
     request.controls = body.Next(tag, content, length) && tag == 0xa0;
 
-    Cursor op{message, content, content + length};
     if (request.op == 0x60) { // version, name, authentication
         if (op.Next(tag, content, length) && op.Next(tag, content, length) && tag == 0x04) {
             request.dn = message.substr(content, length);

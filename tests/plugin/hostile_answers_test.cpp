@@ -1,0 +1,153 @@
+// Answers no honest directory gives, from the tests' scripted server, through the real DLL: the
+// plug-in decides only on what it asked for, chases no referral, and the host lives whatever
+// message comes where.
+#include "ldap_relay.h" // winsock2.h before windows.h
+#include "scripted_ldap_server.h"
+#include "corvane_plugin.h"
+#include "settings_key.h"
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using namespace LdapReply;
+
+const std::string kAliceDn = "uid=alice,ou=people,dc=example,dc=org";
+const std::string kAdminsDn = "cn=admins,ou=groups,dc=example,dc=org";
+const std::string kStaffDn = "cn=staff,ou=groups,dc=example,dc=org";
+
+// alice's logon on the scripted server: 1 the anonymous bind, 2 the user search, 3 the primary
+// group search, 4 the membership search, 5 her bind. These are the answers a directory gives
+// for her: primary group admins, a member of staff.
+void ScriptAlice(ScriptedLdapServer &server)
+{
+    server.Answer(2, {SearchEntry(kAliceDn, {{"gidNumber", {"5001"}}, {"uid", {"alice"}}}), SearchDone(0)});
+    server.Answer(3, {SearchEntry(kAdminsDn), SearchDone(0)});
+    server.Answer(4, {SearchEntry(kStaffDn), SearchDone(0)});
+}
+
+class HostileAnswersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SettingsKey::ConfigureExampleOrg(Relay2Port());
+        SettingsKey::ListAdminsAndStaff();
+        SettingsKey::SetNumber(L"timeout", 2);
+    }
+    void TearDown() override { SettingsKey::Remove(); }
+
+    // The binds as the user that reached the scripted server.
+    static size_t UserBinds(const ScriptedLdapServer &server)
+    {
+        size_t binds = 0;
+        for (const SeenRequest &r : server.Requests())
+            if (r.op == 0x60 && !r.dn.empty())
+                ++binds;
+        return binds;
+    }
+
+    CorvanePlugin plugin;
+};
+
+TEST_F(HostileAnswersTest, OnlyTheAnswerThatWasAskedForCounts)
+{
+    // A slapd behind a relay, where a referral points: it would allow alice and flag her.
+    LdapRelay target(RelayPort(), LdapPort(), 1000);
+    ASSERT_TRUE(target.Listening());
+    const std::string referral = "ldap://127.0.0.1:" + std::to_string(RelayPort()) + "/";
+    const std::string illFormed[] = {"cn=\xFF,ou=groups,dc=example,dc=org", "cn=\xE2\x82,ou=groups,dc=example,dc=org",
+                                     "cn=\xC1\xA1,ou=groups,dc=example,dc=org"};
+    const struct {
+        const char *what;
+        std::function<void(ScriptedLdapServer &)> script;
+        int result;
+        bool admin;
+        size_t userBinds;
+        const char *errorText;
+    } cases[] = {
+        {"the script as a directory answers", [](ScriptedLdapServer &) {}, 1, true, 1, ""},
+        {"the user search referred elsewhere", [&](ScriptedLdapServer &s) {
+             s.Answer(2, {SearchDone(10, {referral + "ou=people,dc=example,dc=org??sub?(uid=alice)"})});
+         }, 0, false, 0, ""},
+        {"the primary group search referred elsewhere", [&](ScriptedLdapServer &s) {
+             s.Answer(3, {SearchDone(10, {referral + "ou=groups,dc=example,dc=org??sub?(gidNumber=5001)"})});
+             s.Answer(4, {SearchDone(0)});
+         }, 0, false, 0, ""},
+        {"a membership answer holding a reference", [&](ScriptedLdapServer &s) {
+             s.Answer(3, {SearchDone(0)});
+             s.Answer(4, {SearchEntry(kAdminsDn), SearchReference({referral + "ou=groups,dc=example,dc=org"}),
+                          SearchDone(0)});
+         }, 0, false, 0, ""},
+        {"the user's bind answered by a search done", [](ScriptedLdapServer &s) { s.Answer(5, {SearchDone(0)}); },
+         0, false, 1, ""},
+        {"the user's bind answered by an extended response", [](ScriptedLdapServer &s) {
+             s.Answer(5, {ExtendedResponse(0)});
+         }, 0, false, 1, ""},
+        {"the anonymous bind answered by a search done", [](ScriptedLdapServer &s) { s.Answer(1, {SearchDone(0)}); },
+         0, false, 0, "Error connecting to server"},
+        {"an attribute not asked for first in the user's entry", [](ScriptedLdapServer &s) {
+             s.Answer(2, {SearchEntry(kAliceDn, {{"uidNumber", {"5002"}}, {"gidNumber", {"5001"}}, {"uid", {"alice"}}}),
+                          SearchDone(0)});
+         }, 1, true, 1, ""},
+        {"the user's entry without the name typed", [](ScriptedLdapServer &s) {
+             s.Answer(2, {SearchEntry(kAliceDn, {{"gidNumber", {"5001"}}, {"uid", {"alicia"}}}), SearchDone(0)});
+         }, 0, false, 0, ""},
+        {"ill-formed UTF-8 group DNs beside a listed U+FFFD entry", [&](ScriptedLdapServer &s) {
+             s.Answer(3, {SearchEntry(illFormed[0]), SearchDone(0)});
+             s.Answer(4, {SearchEntry(illFormed[1]), SearchEntry(illFormed[2]), SearchDone(0)});
+         }, 0, false, 0, ""},
+        {"an ill-formed UTF-8 user DN", [](ScriptedLdapServer &s) {
+             s.Answer(2, {SearchEntry("uid=alice\xFF,ou=people,dc=example,dc=org", {{"gidNumber", {"5001"}}, {"uid", {"alice"}}}),
+                          SearchDone(0)});
+         }, 0, false, 0, ""},
+        {"a blank user DN", [](ScriptedLdapServer &s) {
+             s.Answer(2, {SearchEntry(" ", {{"gidNumber", {"5001"}}, {"uid", {"alice"}}}), SearchDone(0)});
+         }, 0, false, 0, ""},
+        {"an empty user DN", [](ScriptedLdapServer &s) {
+             s.Answer(2, {SearchEntry("", {{"gidNumber", {"5001"}}, {"uid", {"alice"}}}), SearchDone(0)});
+         }, 0, false, 0, ""},
+        {"a user DN that is no DN", [](ScriptedLdapServer &s) {
+             s.Answer(2, {SearchEntry("alice", {{"gidNumber", {"5001"}}, {"uid", {"alice"}}}), SearchDone(0)});
+         }, 0, false, 0, ""},
+        {"intermediate responses before and between entries", [](ScriptedLdapServer &s) {
+             s.Answer(2, {IntermediateResponse("1.3.6.1.4.1.4203.1.9.1.4"),
+                          SearchEntry(kAliceDn, {{"gidNumber", {"5999"}}, {"uid", {"alice"}}}), SearchDone(0)});
+             s.Answer(3, {SearchDone(0)});
+             s.Answer(4, {IntermediateResponse("1.3.6.1.4.1.4203.1.9.1.4"), SearchEntry(kStaffDn),
+                          IntermediateResponse("1.3.6.1.4.1.4203.1.9.1.4", "x"), SearchEntry(kAdminsDn),
+                          SearchDone(0)});
+         }, 1, true, 1, ""},
+        {"a bind response inside a search answer", [](ScriptedLdapServer &s) {
+             s.Answer(4, {SearchEntry(kStaffDn), BindResponse(0), SearchDone(0)});
+             s.Answer(3, {SearchDone(0)});
+         }, 0, false, 0, ""},
+    };
+    // The listed entry that an ill-formed DN reads as, once the client repaired it.
+    SettingsKey::SetText(L"adminGroup1", L"cn=\uFFFD,ou=groups,dc=example,dc=org");
+    for (const auto &c : cases) {
+        ScriptedLdapServer server(Relay2Port());
+        ASSERT_TRUE(server.Listening());
+        ScriptAlice(server);
+        c.script(server);
+        const LogonOutcome got = RunLogon(plugin, L"alice", L"alice-pw");
+        EXPECT_EQ(got.result, c.result) << c.what;
+        EXPECT_EQ(got.adminSet, c.admin) << c.what;
+        EXPECT_EQ(std::string(got.errorText.begin(), got.errorText.end()), c.errorText) << c.what;
+        EXPECT_EQ(got.otherChanges, "") << c.what;
+        EXPECT_EQ(UserBinds(server), c.userBinds) << c.what;
+        EXPECT_EQ(server.ConnectionsSeen(), 1) << c.what;
+        if (std::string(c.what).find("first in the user's entry") != std::string::npos) {
+            const std::vector<SeenRequest> requests = server.Requests();
+            ASSERT_GE(requests.size(), 3u);
+            EXPECT_EQ(requests[1].attributes, (std::vector<std::string>{"gidNumber", "uid"})) << c.what;
+            EXPECT_NE(requests[2].filter.find("5001"), std::string::npos) << "the group by gidNumber's own value";
+            EXPECT_EQ(requests[2].filter.find("5002"), std::string::npos) << "not by the first attribute's";
+        }
+    }
+    EXPECT_EQ(target.RequestsSeen(), 0) << "no request ever reached the server a referral named";
+}
+
+} // namespace

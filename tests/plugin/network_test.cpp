@@ -10,6 +10,9 @@
 
 #include <stdlib.h>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
 const char kConnectionError[] = "Error connecting to server";
@@ -74,7 +77,80 @@ TEST_F(NetworkTest, AServerThatStallsAtAnyRequestEndsTheLogonWithinTheLimit)
         EXPECT_GE(t.ms, kLimitMs - 100) << "it waited for the limit, at request " << c.stallAt;
         EXPECT_LT(t.ms, kLimitMs + kMarginMs) << "and no longer, at request " << c.stallAt;
         EXPECT_GE(relay.RequestsSeen(), c.stallAt) << "the stall struck where it was set";
+        Sleep(300); // what the client would still send after giving up
+        EXPECT_EQ(relay.AskedAfterStall(), 0) << "nothing more asked on the session, at request " << c.stallAt;
     }
+}
+
+TEST_F(NetworkTest, WithoutATimeoutSettingASilentServerIsGivenUpAfter15Seconds)
+{
+    SettingsKey::ConfigureExampleOrg(RelayPort());
+    SettingsKey::ListAdminsAndStaff();
+    LdapRelay relay = LdapRelay::Stalling(RelayPort(), LdapPort(), 2, 19000);
+    ASSERT_TRUE(relay.Listening());
+    const Timed t = TimedLogon(plugin, L"alice", L"alice-pw");
+    EXPECT_EQ(t.outcome.result, 0);
+    EXPECT_EQ(t.outcome.errorText, L"") << "the session was open when the server fell silent";
+    EXPECT_GE(t.ms, 14900u);
+    EXPECT_LT(t.ms, 15000u + kMarginMs);
+}
+
+// Servers that never finish opening a session, each in its own way: the time limit bounds them
+// all, and a second server serves the logon after the first.
+TEST_F(NetworkTest, EveryWayOfOpeningEndsWithinTheLimitAndFailsOver)
+{
+    const std::wstring silent = Host(RelayPort());
+    const struct {
+        const char *what;
+        const wchar_t *tls;
+        int workingPort;
+        std::function<LdapRelay *()> start;
+        DWORD atLeastMs; // a server that closes at once is given up at once
+    } cases[] = {
+        {"StartTLS never answered", L"starttls", TlsPort(),
+         [] { return new LdapRelay(LdapRelay::Stalling(RelayPort(), TlsPort(), 1, 8000)); }, kLimitMs - 100},
+        {"StartTLS answered, then silence instead of a handshake", L"starttls", TlsPort(),
+         [] { return new LdapRelay(LdapRelay::StallingMidAnswer(RelayPort(), TlsPort(), 1, 8000)); },
+         kLimitMs - 100},
+        {"StartTLS to a server that closes at once", L"starttls", TlsPort(),
+         [] { return new LdapRelay(RelayPort(), TlsPort(), 1); }, 0},
+        {"a clear-text server silent from the anonymous bind", nullptr, LdapPort(),
+         [] { return new LdapRelay(LdapRelay::Stalling(RelayPort(), LdapPort(), 1, 8000)); }, kLimitMs - 100},
+        {"an LDAPS port that accepts and says nothing", L"ldaps", LdapsPort(),
+         [] { return new LdapRelay(LdapRelay::Stalling(RelayPort(), LdapsPort(), 1, 8000)); }, kLimitMs - 100},
+    };
+    for (const auto &c : cases) {
+        for (const bool withSecond : {false, true}) {
+            std::unique_ptr<LdapRelay> relay(c.start());
+            ASSERT_TRUE(relay->Listening()) << c.what;
+            ConfigureServers(withSecond ? silent + L" " + Host(c.workingPort) : silent);
+            SettingsKey::SetNumber(L"timeout", kLimitSeconds);
+            if (c.tls)
+                SettingsKey::SetText(L"tls", c.tls);
+            const Timed t = TimedLogon(plugin, L"alice", L"alice-pw");
+            const std::string what = std::string(c.what) + (withSecond ? ", then a working server" : ", alone");
+            EXPECT_EQ(t.outcome.result, withSecond ? 1 : 0) << what;
+            EXPECT_EQ(t.outcome.adminSet, withSecond) << what;
+            EXPECT_EQ(Narrow(t.outcome.errorText), withSecond ? "" : kConnectionError) << what;
+            EXPECT_GE(t.ms, c.atLeastMs) << what;
+            EXPECT_LT(t.ms, c.atLeastMs + kMarginMs) << what;
+        }
+    }
+}
+
+TEST_F(NetworkTest, LdapsWithoutAPortConnectsTo636)
+{
+    LdapRelay relay = LdapRelay::BytesOnly(636, LdapsPort());
+    if (!relay.Listening())
+        GTEST_SKIP() << "port 636 is taken or needs privileges here";
+    SettingsKey::ConfigureExampleOrg(0);
+    SettingsKey::Delete(L"port");
+    SettingsKey::ListAdminsAndStaff();
+    SettingsKey::SetText(L"tls", L"ldaps");
+    const LogonOutcome got = RunLogon(plugin, L"alice", L"alice-pw");
+    EXPECT_EQ(got.result, 1);
+    EXPECT_TRUE(got.adminSet);
+    EXPECT_EQ(relay.ConnectionsSeen(), 1) << "the logon went through port 636";
 }
 
 TEST_F(NetworkTest, AServerThatStallsHalfwayThroughAnAnswerEndsTheLogonWithinTheLimit)
@@ -156,6 +232,7 @@ TEST_F(NetworkTest, TheFirstServerThatAnswersServesTheLogon)
         {"the consumer alone", Host(ConsumerPort()), "", 1, 0},
         {"both", Host(ProviderPort()) + L" " + Host(ConsumerPort()), "", 1, 0},
         {"a refused server first", Host(ClosedPort()) + L" " + Host(ConsumerPort()), "", 1, 0},
+        {"a tab between the servers", Host(ClosedPort()) + L"\t" + Host(ConsumerPort()), "", 1, 0},
         {"a silent server first", Host(RelayPort()) + L"  " + Host(ProviderPort()), "", 1, kLimitMs - 100},
         {"every server down", Host(ClosedPort()) + L"\t" + Host(RelayPort()), kConnectionError, 0, kLimitMs - 100},
     };

@@ -10,7 +10,7 @@ run="$here/../../scripts/wine-run.sh"
 
 # RelayInclude must name wldap32.* (the bare DLL name matches nothing).
 WINEDEBUG=-all "$run" reg add 'HKCU\Software\Wine\Debug' /v RelayInclude \
-    /d 'wldap32.*;kernel32.GlobalAlloc;kernel32.GlobalFree;advapi32.RegOpenKeyExW;advapi32.RegQueryValueExW;advapi32.RegCloseKey;crypt32.CryptUnprotectData;kernel32.LocalFree' /f >/dev/null 2>&1
+    /d 'wldap32.*;kernel32.GlobalAlloc;kernel32.GlobalFree;advapi32.RegOpenKeyExW;advapi32.RegQueryValueExW;advapi32.RegQueryInfoKeyW;advapi32.RegCloseKey;crypt32.CryptUnprotectData;kernel32.LocalAlloc;kernel32.LocalFree;kernel32.CreateThread;kernel32.GetModuleHandleExW;kernel32.FreeLibrary;kernel32.FreeLibraryAndExitThread' /f >/dev/null 2>&1
 status=0
 WINEDEBUG=+relay,+loaddll "$run" "$bin/trace_logons.exe" >"$trace.out" 2>"$trace" || status=$?
 WINEDEBUG=-all "$run" reg delete 'HKCU\Software\Wine\Debug' /v RelayInclude /f >/dev/null 2>&1 || true

@@ -53,6 +53,19 @@ std::string WithoutControls(const std::string &message)
     return out + message.substr(outerHeader, bodyLength);
 }
 
+// A bind, a search or an extended request: a question, where an abandon or an unbind is not.
+bool IsQuestion(const std::string &message)
+{
+    size_t outerHeader, outerLength, idHeader, idLength;
+    if (!ReadElement(message, 0, outerHeader, outerLength) || !ReadElement(message, outerHeader, idHeader, idLength))
+        return false;
+    const size_t at = outerHeader + idHeader + idLength;
+    if (at >= message.size())
+        return false;
+    const unsigned char op = static_cast<unsigned char>(message[at]);
+    return op == 0x60 || op == 0x63 || op == 0x77;
+}
+
 bool SendAll(SOCKET s, const char *data, size_t size)
 {
     while (size > 0) {
@@ -91,15 +104,20 @@ LdapRelay LdapRelay::Stalling(int listenPort, int targetPort, int stallAtRequest
     return LdapRelay(listenPort, targetPort, 1000, false, stallAtRequest, stallMilliseconds);
 }
 
+LdapRelay LdapRelay::BytesOnly(int listenPort, int targetPort)
+{
+    return LdapRelay(listenPort, targetPort, 1000, false, 0, 0, false, true);
+}
+
 LdapRelay LdapRelay::StallingMidAnswer(int listenPort, int targetPort, int stallAtRequest, DWORD stallMilliseconds)
 {
     return LdapRelay(listenPort, targetPort, 1000, false, stallAtRequest, stallMilliseconds, true);
 }
 
 LdapRelay::LdapRelay(int listenPort, int targetPort, int cutAtRequest, bool stripControls, int stallAt, DWORD stallMs,
-                     bool stallMidAnswer)
+                     bool stallMidAnswer, bool bytesOnly)
     : targetPort_(targetPort), cutAt_(cutAtRequest), stripControls_(stripControls), stallAt_(stallAt),
-      stallMs_(stallMs), stallMidAnswer_(stallMidAnswer)
+      stallMs_(stallMs), stallMidAnswer_(stallMidAnswer), bytesOnly_(bytesOnly)
 {
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
@@ -149,15 +167,18 @@ DWORD WINAPI LdapRelay::Run(void *self)
 
 void LdapRelay::Serve(SOCKET client)
 {
+    InterlockedIncrement(&connectionsSeen_);
     requestsSeen_ = 0;
+    askedAfterStall_ = 0;
     SOCKET server = Connect(targetPort_);
     std::string pending; // client bytes not yet forwarded
     std::string answer;  // server bytes held back while the answer is let through one message
     bool open = server != INVALID_SOCKET;
     bool stalled = false, answering = false;
     DWORD stalledAt = 0;
-    // Bounded: a logon makes a handful of requests; 10 s of silence ends the connection too.
-    for (int idle = 0; open && !stop_ && idle < 100;) {
+    // Bounded: a logon makes a handful of requests; 20 s of silence ends the connection too,
+    // longer than the plug-in's default limit of 15 s, so that the limit is what a test sees.
+    for (int idle = 0; open && !stop_ && idle < 200;) {
         if (stalled && GetTickCount() - stalledAt >= stallMs_)
             break; // the hung server's connection finally drops
         fd_set readable;
@@ -190,8 +211,24 @@ void LdapRelay::Serve(SOCKET client)
         if (open && FD_ISSET(client, &readable)) {
             const int got = recv(client, buffer, sizeof buffer, 0);
             open = got > 0;
-            if (open && !stalled)
+            if (open && bytesOnly_) {
+                open = SendAll(server, buffer, static_cast<size_t>(got));
+                continue;
+            }
+            if (open)
                 pending.append(buffer, static_cast<size_t>(got));
+            // After the stall nothing is forwarded, but what the client still asks is counted.
+            for (size_t length; open && stalled && !pending.empty();) {
+                if (static_cast<unsigned char>(pending[0]) != 0x30) {
+                    pending.clear(); // a TLS record, not an LDAPMessage
+                    break;
+                }
+                if ((length = CompleteMessage(pending)) == 0)
+                    break;
+                if (IsQuestion(pending.substr(0, length)))
+                    InterlockedIncrement(&askedAfterStall_);
+                pending.erase(0, length);
+            }
             for (size_t length; open && !stalled && (length = CompleteMessage(pending)) > 0;
                  pending.erase(0, length)) {
                 const LONG request = InterlockedIncrement(&requestsSeen_);

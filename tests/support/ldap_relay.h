@@ -14,10 +14,12 @@ class LdapRelay {
 public:
     // Serves one connection after another on 127.0.0.1:listenPort until destroyed.
     LdapRelay(int listenPort, int targetPort, int cutAtRequest, bool stripControls = false);
-    // Stalls at request `stallAtRequest` for `stallMilliseconds` (at most 9 s), then drops.
+    // Stalls at request `stallAtRequest` for `stallMilliseconds` (at most 19 s), then drops.
     static LdapRelay Stalling(int listenPort, int targetPort, int stallAtRequest, DWORD stallMilliseconds);
     // Forwards request `stallAtRequest` and the first message of its answer, then stalls.
     static LdapRelay StallingMidAnswer(int listenPort, int targetPort, int stallAtRequest, DWORD stallMilliseconds);
+    // Forwards the bytes both ways as they come, LDAP or TLS alike: a port in front of another.
+    static LdapRelay BytesOnly(int listenPort, int targetPort);
     ~LdapRelay();
     LdapRelay(const LdapRelay &) = delete;
     LdapRelay &operator=(const LdapRelay &) = delete;
@@ -26,13 +28,17 @@ public:
     bool Listening() const { return listener_ != INVALID_SOCKET; }
     // Requests seen on the last connection, the cut one included.
     int RequestsSeen() const { return requestsSeen_; }
+    int ConnectionsSeen() const { return connectionsSeen_; }
+    // Binds, searches and extended requests that arrived on the last connection after a stall
+    // struck: what a client should no longer send on a session it gave up on.
+    int AskedAfterStall() const { return askedAfterStall_; }
 
 private:
     static DWORD WINAPI Run(void *self);
     void Serve(SOCKET client);
 
     LdapRelay(int listenPort, int targetPort, int cutAtRequest, bool stripControls, int stallAt, DWORD stallMs,
-              bool stallMidAnswer = false);
+              bool stallMidAnswer = false, bool bytesOnly = false);
 
     int targetPort_;
     int cutAt_;
@@ -40,8 +46,11 @@ private:
     int stallAt_ = 0; // 0: never
     DWORD stallMs_ = 0;
     bool stallMidAnswer_ = false;
+    bool bytesOnly_ = false;
     volatile LONG stop_ = 0;
     volatile LONG requestsSeen_ = 0;
+    volatile LONG askedAfterStall_ = 0;
+    volatile LONG connectionsSeen_ = 0;
     SOCKET listener_ = INVALID_SOCKET;
     HANDLE thread_ = nullptr;
 };

@@ -39,6 +39,23 @@ std::string GroupLdif(const Group &group);
 std::wstring RandomName(Random &random, int length);
 std::string Utf8(const std::wstring &text);
 bool IsAscii(const std::wstring &text);
-bool SameIgnoringCase(const std::wstring &a, const std::wstring &b); // ASCII letters only
-// The length of the name in an equality filter, each metacharacter as \XX.
+bool IsExactUtf16(const std::wstring &text); // no surrogate without its partner
+bool HoldsRepairMark(const std::wstring &text); // U+FFFD
+
+// Windows' simple case mappings, one UTF-16 unit at a time, for the letters the generator writes
+// (ASCII, Latin-1, Latin Extended-A, Greek, Cyrillic, fullwidth Latin); anything else maps to itself.
+wchar_t Upper(wchar_t c);
+wchar_t Lower(wchar_t c);
+std::wstring Uppered(std::wstring text);
+std::wstring Lowered(std::wstring text);
+
+// The value as slapd compares uid (caseIgnoreMatch): letters in small case, fullwidth letters and
+// digits as their ASCII selves (Unicode's compatibility mapping), blanks at the ends dropped and
+// runs of blanks as one. Right for what the generator writes; it writes no combining mark.
+std::wstring UidMatchForm(const std::wstring &value);
+// The value as slapd compares memberUid (caseExactIA5Match): the blanks as above, letter case kept.
+std::wstring MemberUidMatchForm(const std::wstring &value);
+
+// The length of the name's UTF-8 in an equality filter, each metacharacter and each byte from
+// 0x80 up as \xx.
 size_t EscapedLength(const std::wstring &name);

@@ -9,6 +9,7 @@
 #include "settings.h"
 
 #include <stdio.h>
+#include <string.h>
 #include <wchar.h>
 
 #include <map>
@@ -22,6 +23,7 @@ struct StoredValue {
     DWORD type = 0;
     DWORD bytes = 0;
     std::wstring text; // for text types: up to the first zero unit
+    DWORD number = 0;  // for a REG_DWORD
 };
 using Values = std::map<std::wstring, StoredValue>;
 
@@ -51,6 +53,8 @@ bool ReadAllValues(Values &values)
         v.bytes = bytes;
         const WCHAR *units = reinterpret_cast<const WCHAR *>(data);
         v.text.assign(units, wcsnlen(units, bytes / sizeof(WCHAR)));
+        if (bytes >= sizeof v.number)
+            memcpy(&v.number, data, sizeof v.number);
     }
     return true;
 }
@@ -151,6 +155,9 @@ void CheckOffline(const Values &values)
                 Problem(name, name == L"timeout" ? "not understood (a REG_DWORD of seconds): every logon is refused"
                                                  : "not a REG_DWORD: it reads as not required");
                 everyLogonRefused |= name == L"timeout";
+            } else if (name == L"timeout" && v.number > kMaxTimeoutSeconds) {
+                Problem(name, "more than a day (86,400 seconds): every logon is refused");
+                everyLogonRefused = true;
             }
             continue;
         }

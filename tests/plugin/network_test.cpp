@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -95,35 +96,93 @@ TEST_F(NetworkTest, WithoutATimeoutSettingASilentServerIsGivenUpAfter15Seconds)
     EXPECT_LT(t.ms, 15000u + kMarginMs);
 }
 
+// A port whose listener never accepts and whose queue is full: the kernel drops every further
+// SYN, as a host behind a firewall that drops does. Under Wine the client's connect then blocks
+// inside the first bind, for over two minutes.
+class SynDroppingPort {
+public:
+    explicit SynDroppingPort(int port)
+    {
+        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<u_short>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(listener_, 0) != 0)
+            return;
+        // Fill the queue: the first connections complete, the next would wait for their SYN.
+        for (int i = 0; i < 4; ++i) {
+            SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+            u_long nonBlocking = 1;
+            ioctlsocket(s, FIONBIO, &nonBlocking);
+            connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address);
+            fillers_.push_back(s);
+        }
+        // The proof that the queue is full: one more connection does not complete.
+        SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        u_long nonBlocking = 1;
+        ioctlsocket(probe, FIONBIO, &nonBlocking);
+        connect(probe, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        fillers_.push_back(probe);
+        fd_set writable;
+        FD_ZERO(&writable);
+        FD_SET(probe, &writable);
+        timeval wait{0, 500000};
+        ready_ = select(0, nullptr, &writable, nullptr, &wait) == 0;
+    }
+    ~SynDroppingPort()
+    {
+        for (SOCKET s : fillers_)
+            closesocket(s);
+        if (listener_ != INVALID_SOCKET)
+            closesocket(listener_);
+    }
+    bool Listening() const { return ready_; }
+
+private:
+    SOCKET listener_ = INVALID_SOCKET;
+    std::vector<SOCKET> fillers_;
+    bool ready_ = false;
+};
+
 // Servers that never finish opening a session, each in its own way: the time limit bounds them
 // all, and a second server serves the logon after the first.
+template <typename Server> std::shared_ptr<void> Started(Server *server)
+{
+    std::shared_ptr<Server> owner(server);
+    return owner->Listening() ? owner : nullptr;
+}
+
 TEST_F(NetworkTest, EveryWayOfOpeningEndsWithinTheLimitAndFailsOver)
 {
-    const std::wstring silent = Host(RelayPort());
+    const std::wstring relay = Host(RelayPort());
     const struct {
         const char *what;
         const wchar_t *tls;
         int workingPort;
-        std::function<LdapRelay *()> start;
+        std::wstring silent;
+        std::function<std::shared_ptr<void>()> start; // the server, listening; none when it cannot be made
         DWORD atLeastMs; // a server that closes at once is given up at once
     } cases[] = {
-        {"StartTLS never answered", L"starttls", TlsPort(),
-         [] { return new LdapRelay(LdapRelay::Stalling(RelayPort(), TlsPort(), 1, 8000)); }, kLimitMs - 100},
-        {"StartTLS answered, then silence instead of a handshake", L"starttls", TlsPort(),
-         [] { return new LdapRelay(LdapRelay::StallingMidAnswer(RelayPort(), TlsPort(), 1, 8000)); },
+        {"StartTLS never answered", L"starttls", TlsPort(), relay,
+         [] { return Started(new LdapRelay(LdapRelay::Stalling(RelayPort(), TlsPort(), 1, 8000))); }, kLimitMs - 100},
+        {"StartTLS answered, then silence instead of a handshake", L"starttls", TlsPort(), relay,
+         [] { return Started(new LdapRelay(LdapRelay::StallingMidAnswer(RelayPort(), TlsPort(), 1, 8000))); },
          kLimitMs - 100},
-        {"StartTLS to a server that closes at once", L"starttls", TlsPort(),
-         [] { return new LdapRelay(RelayPort(), TlsPort(), 1); }, 0},
-        {"a clear-text server silent from the anonymous bind", nullptr, LdapPort(),
-         [] { return new LdapRelay(LdapRelay::Stalling(RelayPort(), LdapPort(), 1, 8000)); }, kLimitMs - 100},
-        {"an LDAPS port that accepts and says nothing", L"ldaps", LdapsPort(),
-         [] { return new LdapRelay(LdapRelay::Stalling(RelayPort(), LdapsPort(), 1, 8000)); }, kLimitMs - 100},
+        {"StartTLS to a server that closes at once", L"starttls", TlsPort(), relay,
+         [] { return Started(new LdapRelay(RelayPort(), TlsPort(), 1)); }, 0},
+        {"a clear-text server silent from the anonymous bind", nullptr, LdapPort(), relay,
+         [] { return Started(new LdapRelay(LdapRelay::Stalling(RelayPort(), LdapPort(), 1, 8000))); }, kLimitMs - 100},
+        {"an LDAPS port that accepts and says nothing", L"ldaps", LdapsPort(), relay,
+         [] { return Started(new LdapRelay(LdapRelay::Stalling(RelayPort(), LdapsPort(), 1, 8000))); }, kLimitMs - 100},
+        {"a host that drops the connection's SYN", nullptr, LdapPort(), Host(DropPort()),
+         [] { return Started(new SynDroppingPort(DropPort())); }, kLimitMs - 100},
     };
     for (const auto &c : cases) {
         for (const bool withSecond : {false, true}) {
-            std::unique_ptr<LdapRelay> relay(c.start());
-            ASSERT_TRUE(relay->Listening()) << c.what;
-            ConfigureServers(withSecond ? silent + L" " + Host(c.workingPort) : silent);
+            const std::shared_ptr<void> server = c.start();
+            ASSERT_TRUE(server) << c.what;
+            ConfigureServers(withSecond ? c.silent + L" " + Host(c.workingPort) : c.silent);
             SettingsKey::SetNumber(L"timeout", kLimitSeconds);
             if (c.tls)
                 SettingsKey::SetText(L"tls", c.tls);
@@ -203,6 +262,9 @@ TEST_F(NetworkTest, ATimeoutCorvaneCannotReadRefusesBeforeAnyRequest)
     } cases[] = {
         {"a timeout stored as text", [] { SettingsKey::SetText(L"timeout", L"5"); }},
         {"a timeout of eight bytes", [] { SettingsKey::SetBytes(L"timeout", {5, 0, 0, 0, 0, 0, 0, 0}, REG_QWORD); }},
+        {"a timeout of more than a day", [] { SettingsKey::SetNumber(L"timeout", 86401); }},
+        {"a timeout that a signed number would read as negative", [] { SettingsKey::SetNumber(L"timeout", 0x80000000); }},
+        {"a timeout of 0xFFFFFFFF", [] { SettingsKey::SetNumber(L"timeout", 0xFFFFFFFF); }},
         {"an unknown tls value", [] { SettingsKey::SetText(L"tls", L"ssl"); }},
     };
     for (const auto &c : cases) {

@@ -10,6 +10,109 @@
 
 namespace {
 
+sockaddr_in Loopback(int port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<u_short>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+bool SendAll(SOCKET s, const char *data, int size)
+{
+    for (int sent; size > 0; data += sent, size -= sent)
+        if ((sent = send(s, data, size, 0)) <= 0)
+            return false;
+    return true;
+}
+
+// A server that does answer a session's opening, but only after the logon has stopped waiting:
+// the first connection's bytes wait `delayMs` before any reach the target, then everything
+// passes both ways as it is (TLS included) until either side closes.
+class LateForwarder {
+public:
+    LateForwarder(int listenPort, int targetPort, DWORD delayMs) : targetPort_(targetPort), delayMs_(delayMs)
+    {
+        WSADATA wsa;
+        WSAStartup(MAKEWORD(2, 2), &wsa);
+        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        BOOL reuse = TRUE;
+        setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char *>(&reuse), sizeof reuse);
+        const sockaddr_in address = Loopback(listenPort);
+        if (bind(listener_, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
+            listen(listener_, 1) != 0)
+            return;
+        thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+    }
+    // Waits for the connection to end, so that the late session's unbind comes before what follows.
+    ~LateForwarder()
+    {
+        if (thread_) {
+            WaitForSingleObject(thread_, 20000);
+            CloseHandle(thread_);
+        }
+        closesocket(listener_);
+        WSACleanup();
+    }
+    LateForwarder(const LateForwarder &) = delete;
+    LateForwarder &operator=(const LateForwarder &) = delete;
+
+    bool Listening() const { return thread_ != nullptr; }
+
+private:
+    static DWORD WINAPI Run(void *self)
+    {
+        static_cast<LateForwarder *>(self)->Serve();
+        return 0;
+    }
+
+    void Serve()
+    {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(listener_, &readable);
+        timeval wait{10, 0};
+        if (select(0, &readable, nullptr, nullptr, &wait) <= 0)
+            return;
+        SOCKET client = accept(listener_, nullptr, nullptr);
+        if (client == INVALID_SOCKET)
+            return;
+        Sleep(delayMs_);
+        SOCKET server = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        const sockaddr_in target = Loopback(targetPort_);
+        bool open = server != INVALID_SOCKET &&
+                    connect(server, reinterpret_cast<const sockaddr *>(&target), sizeof target) == 0;
+        // Bounded: 10 s of silence ends the connection too.
+        for (int idle = 0; open && idle < 100;) {
+            FD_ZERO(&readable);
+            FD_SET(client, &readable);
+            FD_SET(server, &readable);
+            timeval tick{0, 100000};
+            if (select(0, &readable, nullptr, nullptr, &tick) <= 0) {
+                ++idle;
+                continue;
+            }
+            idle = 0;
+            char buffer[16384];
+            for (SOCKET from : {client, server}) {
+                if (!open || !FD_ISSET(from, &readable))
+                    continue;
+                const int got = recv(from, buffer, sizeof buffer, 0);
+                open = got > 0 && SendAll(from == client ? server : client, buffer, got);
+            }
+        }
+        if (server != INVALID_SOCKET)
+            closesocket(server);
+        closesocket(client);
+    }
+
+    int targetPort_;
+    DWORD delayMs_;
+    SOCKET listener_ = INVALID_SOCKET;
+    HANDLE thread_ = nullptr;
+};
+
 void MainDirectory()
 {
     SettingsKey::ConfigureExampleOrg(LdapPort());
@@ -68,8 +171,8 @@ TEST(TracedLogons, EveryKindOfLogon)
         EXPECT_EQ(RunLogon(plugin, L"rita", L"rita-pw").result, 0);
     }
 
-    // Without a time limit (the synchronous calls), with TLS both ways, with settings that refuse
-    // before any request, and a server that stalls (the abandoned requests).
+    // Without a time limit (waits with no timeout at all), with TLS both ways, with settings that
+    // refuse before any request, and a server that stalls (the abandoned requests).
     MainDirectory();
     SettingsKey::SetNumber(L"timeout", 0);
     EXPECT_EQ(RunLogon(plugin, L"alice", L"alice-pw").result, 1);
@@ -96,6 +199,27 @@ TEST(TracedLogons, EveryKindOfLogon)
         LdapRelay relay = LdapRelay::Stalling(RelayPort(), LdapPort(), stallAt, 5000);
         ASSERT_TRUE(relay.Listening());
         EXPECT_EQ(RunLogon(plugin, L"alice", L"alice-pw").result, 0) << "stalled at " << stallAt;
+    }
+
+    // The first server keeps StartTLS waiting past the limit: the logon stops waiting for its
+    // opening thread and logs on through the next server, while the thread closes its session
+    // on its own later, once when that server drops the connection, once when it answers after
+    // all and the session it opened is no one's.
+    MainDirectory();
+    SettingsKey::SetNumber(L"timeout", 1);
+    SettingsKey::SetText(L"tls", L"starttls");
+    const std::wstring nextServer = L" 127.0.0.1:" + std::to_wstring(TlsPort());
+    {
+        LdapRelay relay = LdapRelay::Stalling(RelayPort(), TlsPort(), 1, 3000);
+        ASSERT_TRUE(relay.Listening());
+        SettingsKey::SetText(L"server", L"127.0.0.1:" + std::to_wstring(RelayPort()) + nextServer);
+        EXPECT_EQ(RunLogon(plugin, L"alice", L"alice-pw").result, 1);
+    }
+    {
+        LateForwarder late(Relay2Port(), TlsPort(), 2000);
+        ASSERT_TRUE(late.Listening());
+        SettingsKey::SetText(L"server", L"127.0.0.1:" + std::to_wstring(Relay2Port()) + nextServer);
+        EXPECT_EQ(RunLogon(plugin, L"alice", L"alice-pw").result, 1);
     }
 
     // The search account: its password decrypted, bound with, wiped and released.
@@ -130,6 +254,15 @@ TEST(TracedLogons, EveryKindOfLogon)
         EXPECT_EQ(RunLogon(plugin, L"dave", L"dave-pw").result, n == 6 ? 1 : 0) << "cut at " << n;
     }
     SettingsKey::Remove();
+
+    // Each opening thread holds a reference to the DLL until it ends: once the host has let go,
+    // the DLL unloads after the last of them, and what they released is in the trace.
+    FreeLibrary(plugin.module);
+    plugin.module = nullptr;
+    const DWORD start = GetTickCount();
+    while (GetModuleHandleW(L"Corvane.dll") && GetTickCount() - start < 30000)
+        Sleep(100);
+    EXPECT_EQ(GetModuleHandleW(L"Corvane.dll"), nullptr) << "an opening thread never ended";
 }
 
 } // namespace

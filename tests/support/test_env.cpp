@@ -24,3 +24,4 @@ int ProviderPort() { return atoi(RequiredEnv("CORVANE_PROVIDER_PORT").c_str()); 
 int ConsumerPort() { return atoi(RequiredEnv("CORVANE_CONSUMER_PORT").c_str()); }
 int TlsPort() { return atoi(RequiredEnv("CORVANE_TLS_PORT").c_str()); }
 int LdapsPort() { return atoi(RequiredEnv("CORVANE_LDAPS_PORT").c_str()); }
+int DropPort() { return atoi(RequiredEnv("CORVANE_DROP_PORT").c_str()); }

@@ -16,3 +16,4 @@ int ProviderPort();   // the replicated pair: the provider
 int ConsumerPort();   // and its consumer
 int TlsPort();        // the TLS server: StartTLS
 int LdapsPort();      // and LDAPS
+int DropPort();       // for a listener that drops SYNs, and for nothing else

@@ -152,10 +152,13 @@ UserAndPrimaryGroup FindUserAndPrimaryGroup(DirectorySession &session, const WCH
     if (!found.userDn || !groupValue)
         return found;
 
-    WideText baseDn, attribute;
-    if (!ReadSearchSettings(session, L"base_dn", baseDn, L"groupAttribute", attribute))
+    WideText baseDn;
+    if (!ReadExactSettingText(L"base_dn", baseDn)) {
+        session.Fail();
         return found;
-    WideText filter = FormEqualityFilter(attribute.get(), groupValue.get(), strlen(groupValue.get()), kGroupFilterBytes);
+    }
+    WideText filter =
+        FormEqualityFilter(groupAttribute.get(), groupValue.get(), strlen(groupValue.get()), kGroupFilterBytes);
     groupValue.reset();
     WCHAR *dnOnly[] = {kNoAttribute, nullptr};
     SearchAnswer answer;

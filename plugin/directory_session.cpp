@@ -17,13 +17,13 @@ constexpr ULONG kLdapsDefaultPort = 636;
 // The `tls` setting; false for a value that names no transport.
 bool ReadTransport(Transport &transport)
 {
-    NarrowText tls = ReadSettingText(L"tls");
+    WideText tls = ReadSettingWideText(L"tls");
     transport = Transport::Clear;
     if (!tls)
-        return ReadSettingWideText(L"tls") == nullptr; // there, but not exact: not understood
-    if (_stricmp(tls.get(), "starttls") == 0)
+        return true;
+    if (_wcsicmp(tls.get(), L"starttls") == 0)
         transport = Transport::StartTls;
-    else if (_stricmp(tls.get(), "ldaps") == 0)
+    else if (_wcsicmp(tls.get(), L"ldaps") == 0)
         transport = Transport::Ldaps;
     else
         return false;
@@ -97,9 +97,10 @@ DirectorySession OpenDirectorySession(LogonObserver *observer)
     Transport transport;
     DWORD limitSeconds;
     {
-        NarrowText port = ReadSettingText(L"port");
-        if (!ReadExactSettingText(L"server", servers) || (!port && ReadSettingWideText(L"port")))
+        WideText portText;
+        if (!ReadExactSettingText(L"server", servers) || !ReadExactSettingText(L"port", portText))
             return {};
+        NarrowText port = ToNarrowText(portText.get());
         if (!ReadTransport(transport) || !ReadSettingNumber(L"timeout", kDefaultTimeoutSeconds, limitSeconds) ||
             limitSeconds > kMaxTimeoutSeconds)
             return {};

@@ -117,52 +117,15 @@ LdapRelay LdapRelay::StallingMidAnswer(int listenPort, int targetPort, int stall
 LdapRelay::LdapRelay(int listenPort, int targetPort, int cutAtRequest, bool stripControls, int stallAt, DWORD stallMs,
                      bool stallMidAnswer, bool bytesOnly)
     : targetPort_(targetPort), cutAt_(cutAtRequest), stripControls_(stripControls), stallAt_(stallAt),
-      stallMs_(stallMs), stallMidAnswer_(stallMidAnswer), bytesOnly_(bytesOnly)
+      stallMs_(stallMs), stallMidAnswer_(stallMidAnswer), bytesOnly_(bytesOnly), listener_(listenPort, ServeOne, this)
 {
-    WSADATA wsa;
-    WSAStartup(MAKEWORD(2, 2), &wsa);
-    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    BOOL reuse = TRUE;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char *>(&reuse), sizeof reuse);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<u_short>(listenPort));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(listener_, 4) != 0) {
-        closesocket(listener_);
-        listener_ = INVALID_SOCKET;
-        return;
-    }
-    thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
 }
 
-LdapRelay::~LdapRelay()
-{
-    InterlockedExchange(&stop_, 1);
-    if (thread_) {
-        WaitForSingleObject(thread_, 10000);
-        CloseHandle(thread_);
-    }
-    if (listener_ != INVALID_SOCKET)
-        closesocket(listener_);
-    WSACleanup();
-}
+LdapRelay::~LdapRelay() = default;
 
-DWORD WINAPI LdapRelay::Run(void *self)
+void LdapRelay::ServeOne(void *self, SOCKET client)
 {
-    LdapRelay &relay = *static_cast<LdapRelay *>(self);
-    while (!relay.stop_) {
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(relay.listener_, &readable);
-        timeval tick{0, 100000};
-        if (select(0, &readable, nullptr, nullptr, &tick) <= 0)
-            continue;
-        SOCKET client = accept(relay.listener_, nullptr, nullptr);
-        if (client != INVALID_SOCKET)
-            relay.Serve(client);
-    }
-    return 0;
+    static_cast<LdapRelay *>(self)->Serve(client);
 }
 
 void LdapRelay::Serve(SOCKET client)
@@ -178,7 +141,7 @@ void LdapRelay::Serve(SOCKET client)
     DWORD stalledAt = 0;
     // Bounded: a logon makes a handful of requests; 20 s of silence ends the connection too,
     // longer than the plug-in's default limit of 15 s, so that the limit is what a test sees.
-    for (int idle = 0; open && !stop_ && idle < 200;) {
+    for (int idle = 0; open && !listener_.Stopping() && idle < 200;) {
         if (stalled && GetTickCount() - stalledAt >= stallMs_)
             break; // the hung server's connection finally drops
         fd_set readable;

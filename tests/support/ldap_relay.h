@@ -7,8 +7,7 @@
 // from every request: a server that knows none of them.
 #pragma once
 
-#include <winsock2.h>
-#include <windows.h>
+#include "loopback_listener.h" // winsock2.h before windows.h
 
 class LdapRelay {
 public:
@@ -25,7 +24,7 @@ public:
     LdapRelay &operator=(const LdapRelay &) = delete;
     LdapRelay(LdapRelay &&) = delete;
 
-    bool Listening() const { return listener_ != INVALID_SOCKET; }
+    bool Listening() const { return listener_.Listening(); }
     // Requests seen on the last connection, the cut one included.
     int RequestsSeen() const { return requestsSeen_; }
     int ConnectionsSeen() const { return connectionsSeen_; }
@@ -34,7 +33,7 @@ public:
     int AskedAfterStall() const { return askedAfterStall_; }
 
 private:
-    static DWORD WINAPI Run(void *self);
+    static void ServeOne(void *self, SOCKET client);
     void Serve(SOCKET client);
 
     LdapRelay(int listenPort, int targetPort, int cutAtRequest, bool stripControls, int stallAt, DWORD stallMs,
@@ -47,10 +46,8 @@ private:
     DWORD stallMs_ = 0;
     bool stallMidAnswer_ = false;
     bool bytesOnly_ = false;
-    volatile LONG stop_ = 0;
     volatile LONG requestsSeen_ = 0;
     volatile LONG askedAfterStall_ = 0;
     volatile LONG connectionsSeen_ = 0;
-    SOCKET listener_ = INVALID_SOCKET;
-    HANDLE thread_ = nullptr;
+    LoopbackListener listener_; // last: its thread is stopped before the rest goes
 };

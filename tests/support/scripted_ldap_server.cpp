@@ -235,72 +235,54 @@ ScriptedReply ScriptedReply::Raw(std::string message)
     return reply;
 }
 
-ScriptedLdapServer::ScriptedLdapServer(int port)
-{
-    InitializeCriticalSection(&lock_);
-    WSADATA wsa;
-    WSAStartup(MAKEWORD(2, 2), &wsa);
-    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    BOOL reuse = TRUE;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char *>(&reuse), sizeof reuse);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<u_short>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(listener_, 4) != 0) {
-        closesocket(listener_);
-        listener_ = INVALID_SOCKET;
-        return;
-    }
-    thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
-}
+ScriptedLdapServer::ScriptedLdapServer(int port) : listener_(port, ServeOne, this) {}
 
-ScriptedLdapServer::~ScriptedLdapServer()
+ScriptedLdapServer::~ScriptedLdapServer() = default;
+
+void ScriptedLdapServer::ServeOne(void *self, SOCKET client)
 {
-    InterlockedExchange(&stop_, 1);
-    if (thread_) {
-        WaitForSingleObject(thread_, 10000);
-        CloseHandle(thread_);
+    ScriptedLdapServer &server = *static_cast<ScriptedLdapServer *>(self);
+    int connection;
+    {
+        Lock lock(server.lock_.section);
+        connection = ++server.connections_;
     }
-    if (listener_ != INVALID_SOCKET)
-        closesocket(listener_);
-    WSACleanup();
-    DeleteCriticalSection(&lock_);
+    server.Serve(client, connection);
 }
 
 void ScriptedLdapServer::Answer(int requestNumber, std::vector<ScriptedReply> replies)
 {
-    Lock lock(lock_);
+    Lock lock(lock_.section);
     script_[requestNumber] = std::move(replies);
 }
 
 void ScriptedLdapServer::SilentFrom(int requestNumber)
 {
-    Lock lock(lock_);
+    Lock lock(lock_.section);
     silentFrom_ = requestNumber;
 }
 
 void ScriptedLdapServer::CloseAt(int requestNumber)
 {
-    Lock lock(lock_);
+    Lock lock(lock_.section);
     closeAt_ = requestNumber;
 }
 
 int ScriptedLdapServer::RequestsSeen() const
 {
-    Lock lock(lock_);
+    Lock lock(lock_.section);
     return static_cast<int>(seen_.size());
 }
 
 int ScriptedLdapServer::ConnectionsSeen() const
 {
-    Lock lock(lock_);
+    Lock lock(lock_.section);
     return connections_;
 }
 
 std::vector<unsigned char> ScriptedLdapServer::OpsSeen() const
 {
-    Lock lock(lock_);
+    Lock lock(lock_.section);
     std::vector<unsigned char> ops;
     for (const SeenRequest &request : seen_)
         ops.push_back(request.op);
@@ -309,31 +291,8 @@ std::vector<unsigned char> ScriptedLdapServer::OpsSeen() const
 
 std::vector<SeenRequest> ScriptedLdapServer::Requests() const
 {
-    Lock lock(lock_);
+    Lock lock(lock_.section);
     return seen_;
-}
-
-DWORD WINAPI ScriptedLdapServer::Run(void *self)
-{
-    ScriptedLdapServer &server = *static_cast<ScriptedLdapServer *>(self);
-    while (!server.stop_) {
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(server.listener_, &readable);
-        timeval tick{0, 100000};
-        if (select(0, &readable, nullptr, nullptr, &tick) <= 0)
-            continue;
-        SOCKET client = accept(server.listener_, nullptr, nullptr);
-        if (client == INVALID_SOCKET)
-            continue;
-        int connection;
-        {
-            Lock lock(server.lock_);
-            connection = ++server.connections_;
-        }
-        server.Serve(client, connection);
-    }
-    return 0;
 }
 
 void ScriptedLdapServer::Serve(SOCKET client, int connection)
@@ -342,7 +301,7 @@ void ScriptedLdapServer::Serve(SOCKET client, int connection)
     bool open = true;
     int number = 0;
     // Bounded: 20 s of silence from the client ends the connection.
-    for (int idle = 0; open && !stop_ && idle < 200;) {
+    for (int idle = 0; open && !listener_.Stopping() && idle < 200;) {
         fd_set readable;
         FD_ZERO(&readable);
         FD_SET(client, &readable);
@@ -376,7 +335,7 @@ bool ScriptedLdapServer::Handle(SOCKET client, SeenRequest &request)
     std::vector<ScriptedReply> replies;
     bool close;
     {
-        Lock lock(lock_);
+        Lock lock(lock_.section);
         seen_.push_back(request);
         close = request.number == closeAt_;
         const bool silent = close || (silentFrom_ > 0 && request.number >= silentFrom_);

@@ -9,8 +9,7 @@
 // operation is refused (unwillingToPerform).
 #pragma once
 
-#include <winsock2.h>
-#include <windows.h>
+#include "loopback_listener.h" // winsock2.h before windows.h
 
 #include <map>
 #include <string>
@@ -77,7 +76,7 @@ public:
     ScriptedLdapServer(const ScriptedLdapServer &) = delete;
     ScriptedLdapServer &operator=(const ScriptedLdapServer &) = delete;
 
-    bool Listening() const { return listener_ != INVALID_SOCKET; }
+    bool Listening() const { return listener_.Listening(); }
 
     // Request `requestNumber` of every connection gets these replies, in order, instead of the
     // default; an empty list leaves it unanswered.
@@ -94,19 +93,22 @@ public:
     std::vector<SeenRequest> Requests() const;
 
 private:
-    static DWORD WINAPI Run(void *self);
+    static void ServeOne(void *self, SOCKET client);
     void Serve(SOCKET client, int connection);
     // False when the connection is to end with this request.
     bool Handle(SOCKET client, SeenRequest &request);
 
-    mutable CRITICAL_SECTION lock_;
+    struct Section {
+        Section() { InitializeCriticalSection(&section); }
+        ~Section() { DeleteCriticalSection(&section); }
+        CRITICAL_SECTION section;
+    };
+    mutable Section lock_;
     std::map<int, std::vector<ScriptedReply>> script_;
     int silentFrom_ = 0; // 0: never
     int closeAt_ = 0;    // 0: never
     std::vector<SeenRequest> seen_;
     int connections_ = 0;
 
-    volatile LONG stop_ = 0;
-    SOCKET listener_ = INVALID_SOCKET;
-    HANDLE thread_ = nullptr;
+    LoopbackListener listener_; // last: its thread is stopped before the rest goes
 };

@@ -1,0 +1,49 @@
+#include "loopback_listener.h"
+
+LoopbackListener::LoopbackListener(int port, ServeFn serve, void *owner) : serve_(serve), owner_(owner)
+{
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    BOOL reuse = TRUE;
+    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char *>(&reuse), sizeof reuse);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<u_short>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(listener_, 4) != 0) {
+        closesocket(listener_);
+        listener_ = INVALID_SOCKET;
+        return;
+    }
+    thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+}
+
+LoopbackListener::~LoopbackListener()
+{
+    InterlockedExchange(&stop_, 1);
+    if (thread_) {
+        WaitForSingleObject(thread_, 10000);
+        CloseHandle(thread_);
+    }
+    if (listener_ != INVALID_SOCKET)
+        closesocket(listener_);
+    WSACleanup();
+}
+
+DWORD WINAPI LoopbackListener::Run(void *self)
+{
+    LoopbackListener &listener = *static_cast<LoopbackListener *>(self);
+    while (!listener.stop_) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(listener.listener_, &readable);
+        timeval tick{0, 100000};
+        if (select(0, &readable, nullptr, nullptr, &tick) <= 0)
+            continue;
+        SOCKET client = accept(listener.listener_, nullptr, nullptr);
+        if (client != INVALID_SOCKET)
+            listener.serve_(listener.owner_, client);
+    }
+    return 0;
+}

@@ -1,0 +1,29 @@
+// A TCP listener on 127.0.0.1 whose connections are served one after another, on a thread of its
+// own, until the listener goes: what the tests' relay and scripted server stand on.
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+
+class LoopbackListener {
+public:
+    // `serve` is called on the listener's thread with each accepted connection, which it closes.
+    using ServeFn = void (*)(void *owner, SOCKET client);
+    LoopbackListener(int port, ServeFn serve, void *owner);
+    // Stops the thread (a connection being served sees Stopping()) and closes the listener.
+    ~LoopbackListener();
+    LoopbackListener(const LoopbackListener &) = delete;
+    LoopbackListener &operator=(const LoopbackListener &) = delete;
+
+    bool Listening() const { return listener_ != INVALID_SOCKET; }
+    bool Stopping() const { return stop_ != 0; }
+
+private:
+    static DWORD WINAPI Run(void *self);
+
+    ServeFn serve_;
+    void *owner_;
+    volatile LONG stop_ = 0;
+    SOCKET listener_ = INVALID_SOCKET;
+    HANDLE thread_ = nullptr;
+};

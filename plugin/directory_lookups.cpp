@@ -38,6 +38,20 @@ LdapWideText EntryDn(DirectorySession &session, LDAPMessage *entry)
     return LdapWideText(ldap_get_dnW(session.get(), entry));
 }
 
+// A value's bytes as a narrow text of its own, which outlives the value list; none when it would
+// not fit the block.
+NarrowText CopyValue(const berval &value)
+{
+    if (value.bv_len >= static_cast<ULONG>(kNarrowTextBlock))
+        return nullptr;
+    NarrowText copy = AllocNarrowText(kNarrowTextBlock);
+    if (!copy)
+        return nullptr;
+    memcpy(copy.get(), value.bv_val, value.bv_len);
+    copy.get()[value.bv_len] = 0;
+    return copy;
+}
+
 // The value of user_attribute in the entry that equals the name typed: the exact value if there
 // is one, else the first that differs only in letter case (Windows' rule for account names).
 // None when no value does, or a value is not UTF-8 that reads back exactly.
@@ -58,14 +72,7 @@ NarrowText ConfirmedName(DirectorySession &session, LDAPMessage *entry, const WC
         if (spelled && CompareStringOrdinal(spelled.get(), -1, typedName, -1, TRUE) == CSTR_EQUAL)
             chosen = *value;
     }
-    if (!chosen || chosen->bv_len >= static_cast<ULONG>(kNarrowTextBlock))
-        return nullptr;
-    NarrowText name = AllocNarrowText(kNarrowTextBlock);
-    if (!name)
-        return nullptr;
-    memcpy(name.get(), chosen->bv_val, chosen->bv_len);
-    name.get()[chosen->bv_len] = 0;
-    return name; // then the value list is released
+    return chosen ? CopyValue(*chosen) : nullptr; // then the value list is released
 }
 
 // The first value of the group attribute, by its name: the bytes as sent, when they are UTF-8
@@ -76,14 +83,7 @@ NarrowText FirstGroupValue(DirectorySession &session, LDAPMessage *entry, const 
     if (!values || !values.get()[0])
         return nullptr;
     const berval *first = values.get()[0];
-    if (!IsExactUtf8(first->bv_val, first->bv_len) || first->bv_len >= static_cast<ULONG>(kNarrowTextBlock))
-        return nullptr;
-    NarrowText value = AllocNarrowText(kNarrowTextBlock);
-    if (!value)
-        return nullptr;
-    memcpy(value.get(), first->bv_val, first->bv_len);
-    value.get()[first->bv_len] = 0;
-    return value;
+    return IsExactUtf8(first->bv_val, first->bv_len) ? CopyValue(*first) : nullptr;
 }
 
 // The user search: the user's DN and spelling, and the first value of the group attribute.

@@ -37,9 +37,17 @@ struct Logon {
 
 Logon RandomLogon(Random &random, const World &world)
 {
-    const User &u = world.users[Pick(random, static_cast<int>(world.users.size()))];
-    Logon logon{u.uids[Pick(random, static_cast<int>(u.uids.size()))], u.password, "right password"};
-    switch (Pick(random, 14)) {
+    const User *u = &world.users[Pick(random, static_cast<int>(world.users.size()))];
+    if (Chance(random, 20)) { // a fifth of users whose names go beyond ASCII, found by their UTF-8
+        std::vector<const User *> beyond;
+        for (const User &other : world.users)
+            if (!IsAscii(other.uids[0]))
+                beyond.push_back(&other);
+        if (!beyond.empty())
+            u = beyond[Pick(random, static_cast<int>(beyond.size()))];
+    }
+    Logon logon{u->uids[Pick(random, static_cast<int>(u->uids.size()))], u->password, "right password"};
+    switch (Pick(random, 20)) {
     case 0:
         logon.password += L"x", logon.kind = "wrong password";
         break;
@@ -56,16 +64,36 @@ Logon RandomLogon(Random &random, const World &world)
         logon.name = L"nobody-" + RandomName(random, 5), logon.kind = "unknown user";
         break;
     case 5:
-        std::transform(logon.name.begin(), logon.name.end(), logon.name.begin(), ::towupper);
-        logon.kind = "name in capitals";
+        logon.name = Uppered(logon.name), logon.kind = "name in capitals";
         break;
     case 6:
-        std::transform(logon.name.begin(), logon.name.end(), logon.name.begin(), ::towlower);
-        logon.kind = "name in small letters";
+        logon.name = Lowered(logon.name), logon.kind = "name in small letters";
         break;
     case 7:
         logon.name.assign(300 + Pick(random, 100), L'*'), logon.kind = "name of escapes";
         break;
+    case 8:
+        for (wchar_t &c : logon.name)
+            c = Chance(random, 50) ? Upper(c) : Lower(c);
+        logon.kind = "name in mixed case";
+        break;
+    case 9:
+        if (WithMarkedLetter(random, logon.name))
+            logon.kind = "look-alike: a macron or stroke letter";
+        break;
+    case 10:
+        if (WithFullwidth(random, logon.name))
+            logon.kind = "look-alike: fullwidth letters";
+        break;
+    case 11:
+        logon.name = WithBlanks(random, logon.name), logon.kind = "look-alike: blanks at the ends";
+        break;
+    case 12: {
+        const wchar_t lone = static_cast<wchar_t>((Chance(random, 50) ? 0xD800 : 0xDC00) + Pick(random, 0x400));
+        logon.name.insert(static_cast<size_t>(Pick(random, static_cast<int>(logon.name.size()) + 1)), 1, lone);
+        logon.kind = "a lone surrogate in the name";
+        break;
+    }
     default:
         break;
     }
@@ -147,67 +175,81 @@ void PrintReproduction(unsigned seed, int index, const World &world, const Setti
 struct Counters {
     SIZE_T heap, privateBytes;
     long handles;
-    int valueReads; // of the client's ldap_get_values_len, whose own growth is measured apart
 };
 
-Counters Measure(int valueReads) { return {HeapBytesInUse(), PrivateBytes(), HandleCount(), valueReads}; }
+Counters Measure() { return {HeapBytesInUse(), PrivateBytes(), HandleCount()}; }
 
-// What Wine's ldap_get_values_lenA and ldap_value_free_len keep per pair (Wine's client holds
-// on to some bytes each time; Windows' is the system's own): measured on a user's entry, the
-// call the plug-in makes once per logon that finds one.
-struct ClientGrowth {
-    double heap, privateBytes;
-};
 struct Unbind {
     void operator()(LDAP *session) const { ldap_unbind(session); }
 };
 using Session = std::unique_ptr<LDAP, Unbind>;
 
-ClientGrowth MeasureValuesLenGrowth(int port)
+// What Wine's client kept of the values that the logons read: its ldap_get_values_lenW and
+// ldap_value_free_len hold on to each value's bytes (Windows' client is the system's own).
+struct ClientGrowth {
+    bool made;
+    double heap, privateBytes;
+    int reads;
+};
+
+// The value reads the ground truth says the logons made, made again on the same entries, and
+// what they cost: the uid values of every entry that was read, the gidNumber of every one that
+// was confirmed. What the client keeps goes with the values' lengths (a long uid's thousand bytes
+// at each read), so that no rate measured on one entry would do.
+ClientGrowth ReplayValueReads(int port, const World &world, const std::vector<int> &uidReads,
+                              const std::vector<int> &groupReads)
 {
-    constexpr int kCalls = 20000;
+    const ClientGrowth failed{false, 0, 0, 0};
     Session session(ldap_initA(const_cast<char *>("127.0.0.1"), port));
     if (!session)
-        return {0, 0};
+        return failed;
     ULONG version = LDAP_VERSION3;
     ldap_set_option(session.get(), LDAP_OPT_PROTOCOL_VERSION, &version);
-    char gid[] = "gidNumber";
-    char *attributes[] = {gid, nullptr};
-    LDAPMessage *raw = nullptr;
     if (ldap_simple_bind_sA(session.get(), nullptr, nullptr) != LDAP_SUCCESS)
-        return {0, 0};
-    const ULONG code = ldap_search_sA(session.get(), const_cast<char *>("ou=people,dc=example,dc=org"),
-                                      LDAP_SCOPE_SUBTREE, const_cast<char *>("(gidNumber=*)"), attributes, 0, &raw);
-    LdapResult result(raw); // whatever the code: a size limit leaves entries too
-    LDAPMessage *entry = result && (code == LDAP_SUCCESS || code == LDAP_SIZELIMIT_EXCEEDED)
-                             ? ldap_first_entry(session.get(), result.get())
-                             : nullptr;
-    if (!entry)
-        return {0, 0};
+        return failed;
+    WCHAR uid[] = L"uid", gid[] = L"gidNumber", anyEntry[] = L"(objectClass=*)";
+    WCHAR *attributes[] = {uid, gid, nullptr};
+    std::vector<LdapResult> results; // held until the reads are measured
+    std::vector<LDAPMessage *> entries(world.users.size(), nullptr);
+    for (size_t u = 0; u < world.users.size(); ++u) {
+        if (uidReads[u] == 0)
+            continue;
+        LDAPMessage *raw = nullptr;
+        const ULONG code = ldap_search_sW(session.get(), const_cast<WCHAR *>(world.users[u].dn.c_str()),
+                                          LDAP_SCOPE_BASE, anyEntry, attributes, 0, &raw);
+        results.emplace_back(raw);
+        // Only a search that succeeded: Wine's ldap_first_entry asserts on a result without entries.
+        if (code != LDAP_SUCCESS || !results.back() || !(entries[u] = ldap_first_entry(session.get(), raw)))
+            return failed;
+    }
     const SIZE_T heap = HeapBytesInUse(), committed = PrivateBytes();
-    for (int i = 0; i < kCalls; ++i)
-        LdapBinaryValues(ldap_get_values_lenA(session.get(), entry, gid));
-    return {(static_cast<double>(HeapBytesInUse()) - heap) / kCalls,
-            (static_cast<double>(PrivateBytes()) - committed) / kCalls};
-} // the result, then the session, are released here
+    int reads = 0;
+    for (size_t u = 0; u < world.users.size(); ++u) {
+        for (int i = 0; i < uidReads[u]; ++i, ++reads)
+            LdapBinaryValues(ldap_get_values_lenW(session.get(), entries[u], uid));
+        for (int i = 0; i < groupReads[u]; ++i, ++reads)
+            LdapBinaryValues(ldap_get_values_lenW(session.get(), entries[u], gid));
+    }
+    return {true, static_cast<double>(HeapBytesInUse()) - heap, static_cast<double>(PrivateBytes()) - committed,
+            reads};
+} // the results, then the session, are released here
 
 // Corvane's own growth per logon between the two measurements, the client's taken out.
 bool Flat(const Counters &first, const Counters &last, int logons, const ClientGrowth &client)
 {
-    const int reads = last.valueReads - first.valueReads;
-    const double heap = (static_cast<double>(last.heap) - first.heap - client.heap * reads) / logons;
-    const double committed =
-        (static_cast<double>(last.privateBytes) - first.privateBytes - client.privateBytes * reads) / logons;
+    const double heap = (static_cast<double>(last.heap) - first.heap - client.heap) / logons;
+    const double committed = (static_cast<double>(last.privateBytes) - first.privateBytes - client.privateBytes) / logons;
     const double handles = static_cast<double>(last.handles - first.handles) / logons;
     // Committed memory grows in steps of 64 KiB: a few of them are allowed, which over a short run
     // hides a small leak (the heap's figure shows it there), and over a long one does not.
     const double steps = 4 * 65536.0 / logons;
     const bool flat = first.handles > 0 && heap < kBytesPerLogon && committed < kBytesPerLogon + steps &&
                       handles < kHandlesPerLogon;
-    printf("over %d logons after the first %d: heap in use %+.1f B/logon beyond the client's %.1f B per value read "
-           "(%d reads), committed %+.1f B/logon beyond the client's %.1f, handles %+.3f/logon (%ld, then %ld)%s\n",
-           logons, kWarmUpLogons, heap, client.heap, reads, committed, client.privateBytes, handles, first.handles,
-           last.handles, flat ? "" : ": GROWS");
+    printf("over %d logons after the first %d: heap in use %+.1f B/logon, committed %+.1f B/logon beyond the client's "
+           "own (the logons' %d value reads made again: %.1f B of heap and %.1f B committed per logon), handles "
+           "%+.3f/logon (%ld, then %ld)%s\n",
+           logons, kWarmUpLogons, heap, committed, client.reads, client.heap / logons, client.privateBytes / logons,
+           handles, first.handles, last.handles, flat ? "" : ": GROWS");
     printf("as measured: heap in use %lu, then %lu bytes; committed %lu, then %lu bytes\n",
            static_cast<unsigned long>(first.heap), static_cast<unsigned long>(last.heap),
            static_cast<unsigned long>(first.privateBytes), static_cast<unsigned long>(last.privateBytes));
@@ -222,13 +264,15 @@ int Check(unsigned seed, int port, int logons)
     std::unique_ptr<CorvanePlugin> plugin(new CorvanePlugin);
     if (!plugin->UserLogin)
         return 2;
-    int mismatches = 0, allowed = 0, admins = 0, valueReads = 0;
+    int mismatches = 0, allowed = 0, admins = 0, allowedBeyondAscii = 0, unconfirmed = 0;
     int faults[4] = {}; // by Fault
+    // The entries whose values the measured logons read, by the user's place in the world.
+    std::vector<int> uidReads(world.users.size()), groupReads(world.users.size());
     Settings settings;
     Counters first = {};
     for (int i = 0; i < logons; ++i) {
         if (i == kWarmUpLogons)
-            first = Measure(valueReads);
+            first = Measure();
         if (i % kLogonsPerRound == 0) {
             settings = RandomSettings(random, world);
             WriteSettings(settings, port, ClosedPort());
@@ -242,7 +286,12 @@ int Check(unsigned seed, int port, int logons)
             ++faults[static_cast<int>(logon.fault)];
         }
         const LogonOutcome got = Run(*plugin, settings, logon, port);
-        valueReads += want.groupValueRead;
+        if (want.entryRead && i >= kWarmUpLogons) {
+            const size_t at = static_cast<size_t>(want.entryRead - world.users.data());
+            ++uidReads[at];
+            groupReads[at] += want.groupValueRead;
+        }
+        unconfirmed += want.entryRead && !want.groupValueRead;
         if (!Same(got, want) && ++mismatches <= 10) {
             printf("MISMATCH logon %d: %s, %s: got %s, want %s\n", i, logon.kind,
                    logon.fault == Fault::None ? "no fault" : FaultText(logon.fault),
@@ -255,24 +304,32 @@ int Check(unsigned seed, int port, int logons)
         }
         allowed += want.result;
         admins += want.admin;
+        allowedBeyondAscii += want.result && !IsAscii(logon.name);
         if ((i + 1) % kProgressLogons == 0) {
             printf("%d logons, %d mismatches\n", i + 1, mismatches);
             fflush(stdout);
         }
     }
     if (logons > kWarmUpLogons) {
-        const Counters last = Measure(valueReads);
-        if (!Flat(first, last, logons - kWarmUpLogons, MeasureValuesLenGrowth(port)))
+        const Counters last = Measure();
+        const ClientGrowth client = ReplayValueReads(port, world, uidReads, groupReads);
+        if (!client.made) {
+            printf("memory: the logons' value reads could not be made again, so the client's growth is unknown\n");
             ++mismatches;
+        } else if (!Flat(first, last, logons - kWarmUpLogons, client)) {
+            ++mismatches;
+        }
     } else {
         printf("memory and handles: not measured, the run is not longer than its %d logons of warm-up\n",
                kWarmUpLogons);
     }
     SettingsKey::Remove();
     printf("seed %u: %d logons (through the relay: %d cut, %d hung at a request, %d hung halfway through an "
-           "answer), %d users, %d groups, size limit %d; %d allowed (%d as administrators); %d mismatches\n",
+           "answer), %d users, %d groups, size limit %d; %d allowed (%d as administrators, %d by names beyond "
+           "ASCII); %d found an entry that was not the name typed; %d mismatches\n",
            seed, logons, faults[1], faults[2], faults[3], static_cast<int>(world.users.size()),
-           static_cast<int>(world.groups.size()), world.sizeLimit, allowed, admins, mismatches);
+           static_cast<int>(world.groups.size()), world.sizeLimit, allowed, admins, allowedBeyondAscii, unconfirmed,
+           mismatches);
     return mismatches ? 1 : 0;
 }
 

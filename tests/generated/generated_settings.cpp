@@ -3,6 +3,7 @@
 #include "settings_key.h"
 
 #include <algorithm>
+#include <ctype.h>
 
 namespace {
 
@@ -22,8 +23,8 @@ std::vector<BYTE> Units(const std::wstring &text, size_t extraBytes)
 
 std::wstring MultiText(const std::wstring &text) { return text + L'\0' + kOtherText + L'\0'; }
 
-// A group's DN, or a near miss of one: another letter case, a blank after a comma, a best-fit
-// letter; or a long text.
+// A group's DN, or a near miss of one: another letter case, a blank after a comma, a macron
+// letter for a plain one; or a long text.
 Entry RandomEntry(Random &random, const World &world)
 {
     if (Chance(random, 3)) {
@@ -156,13 +157,26 @@ void WriteSettings(const Settings &s, int port, int firstPort)
 std::string WideLiteral(const std::wstring &text)
 {
     std::string out = "L\"";
-    for (wchar_t c : text) {
+    bool hexEscape = false; // the last was \x, which a following hex digit would extend
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                          text[i + 1] <= 0xDFFF;
         char escaped[16];
+        if (hexEscape && c < 0x80 && isxdigit(c))
+            out += "\" L\""; // the literal goes on in another
+        hexEscape = false;
         if (c == L'"' || c == L'\\')
             snprintf(escaped, sizeof escaped, "\\%c", static_cast<char>(c));
         else if (c >= 0x20 && c < 0x7f)
             snprintf(escaped, sizeof escaped, "%c", static_cast<char>(c));
-        else
+        else if (pair)
+            snprintf(escaped, sizeof escaped, "\\U%08x",
+                     0x10000u + ((static_cast<unsigned>(c) - 0xD800) << 10) + (static_cast<unsigned>(text[++i]) - 0xDC00));
+        else if (c >= 0xD800 && c <= 0xDFFF) { // a lone surrogate has no universal character name
+            snprintf(escaped, sizeof escaped, "\\x%04x", static_cast<unsigned>(c));
+            hexEscape = true;
+        } else
             snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
         out += escaped;
     }

@@ -21,18 +21,105 @@ bool IsAscii(const std::wstring &text)
     return std::all_of(text.begin(), text.end(), [](wchar_t c) { return c < 0x80; });
 }
 
-bool SameIgnoringCase(const std::wstring &a, const std::wstring &b)
+bool IsExactUtf16(const std::wstring &text)
 {
-    auto fold = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](wchar_t x, wchar_t y) { return fold(x) == fold(y); });
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            ++i;
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            return false;
+    }
+    return true;
 }
+
+bool HoldsRepairMark(const std::wstring &text) { return text.find(L'\uFFFD') != std::wstring::npos; }
+
+wchar_t Upper(wchar_t c)
+{
+    // Not U+00F7 (a sign), U+00FF (its capital is U+0178) or U+03C2, the final sigma, which Windows
+    // makes a capital sigma and slapd leaves as it is: the generator writes none of them.
+    if ((c >= L'a' && c <= L'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) ||
+        (c >= 0x430 && c <= 0x44F) || (c >= 0xFF41 && c <= 0xFF5A))
+        return static_cast<wchar_t>(c - 32);
+    if (c >= 0x450 && c <= 0x45F)
+        return static_cast<wchar_t>(c - 80);
+    // Latin Extended-A comes in pairs, the capital first, but from U+0139 to U+0148 the capital
+    // is odd. U+0130 and U+0131 (the Turkish i) and U+0149 are no pair.
+    if (((c >= 0x100 && c < 0x130) || (c >= 0x14A && c < 0x178)) && (c & 1))
+        return static_cast<wchar_t>(c - 1);
+    if (c >= 0x139 && c < 0x149 && !(c & 1))
+        return static_cast<wchar_t>(c - 1);
+    return c;
+}
+
+wchar_t Lower(wchar_t c)
+{
+    if ((c >= L'A' && c <= L'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) ||
+        (c >= 0x410 && c <= 0x42F) || (c >= 0xFF21 && c <= 0xFF3A))
+        return static_cast<wchar_t>(c + 32);
+    if (c >= 0x400 && c <= 0x40F)
+        return static_cast<wchar_t>(c + 80);
+    if (((c >= 0x100 && c < 0x130) || (c >= 0x14A && c < 0x178)) && !(c & 1))
+        return static_cast<wchar_t>(c + 1);
+    if (c >= 0x139 && c < 0x149 && (c & 1))
+        return static_cast<wchar_t>(c + 1);
+    return c;
+}
+
+std::wstring Uppered(std::wstring text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), Upper);
+    return text;
+}
+
+std::wstring Lowered(std::wstring text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), Lower);
+    return text;
+}
+
+namespace {
+
+std::wstring FoldBlanks(const std::wstring &value)
+{
+    std::wstring out;
+    for (wchar_t c : value)
+        if (c != L' ' || (!out.empty() && out.back() != L' '))
+            out += c;
+    if (!out.empty() && out.back() == L' ')
+        out.pop_back();
+    return out;
+}
+
+bool IsFullwidthLetterOrDigit(wchar_t c)
+{
+    return (c >= 0xFF10 && c <= 0xFF19) || (c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A);
+}
+
+} // namespace
+
+std::wstring UidMatchForm(const std::wstring &value)
+{
+    // slapd folds case letter by letter, then maps to Unicode's compatibility forms: a fullwidth
+    // letter becomes the ASCII one, while a precomposed letter (é, ā) stays one letter. A
+    // decomposed letter would meet the composition tables of slapd's own Unicode version, which
+    // is why no name holds one.
+    std::wstring folded;
+    for (wchar_t c : value)
+        folded += Lower(IsFullwidthLetterOrDigit(c) ? static_cast<wchar_t>(c - 0xFEE0) : c);
+    return FoldBlanks(folded);
+}
+
+std::wstring MemberUidMatchForm(const std::wstring &value) { return FoldBlanks(value); }
 
 size_t EscapedLength(const std::wstring &name)
 {
     size_t n = 0;
-    for (wchar_t c : name)
-        n += (c == L'*' || c == L'(' || c == L')' || c == L'\\') ? 3 : 1;
+    for (char c : Utf8(name)) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        n += (byte >= 0x80 || c == '*' || c == '(' || c == ')' || c == '\\') ? 3 : 1;
+    }
     return n;
 }
 
@@ -40,20 +127,32 @@ namespace {
 
 const wchar_t kPlain[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-";
 const wchar_t kMeta[] = L"*()\\";
+// Small letters beyond ASCII, each one UTF-16 unit: Latin-1, Latin Extended-A, Greek, Cyrillic,
+// CJK. The first two hold the macron and stroke letters that are look-alikes of ASCII ones. None
+// whose case Windows and slapd map differently or that Unicode maps to another letter (ß, ÿ, ı,
+// ſ, µ, the final sigma): which entry slapd would return for them is not plain to predict.
+const wchar_t *const kLetters[] = {L"\u00e9\u00f1\u00f6\u00f8\u00e5\u00e6\u00fe", L"\u0101\u0113\u012b\u014d\u016b\u0142\u0111",
+                                   L"\u03b1\u03b2\u03b3\u03bb\u03c0\u03c9", L"\u0436\u0434\u044f",
+                                   L"\u4e2d\u6587\u5b57"};
 
 wchar_t PlainLetter(Random &random) { return kPlain[Pick(random, static_cast<int>(wcslen(kPlain)))]; }
+wchar_t LetterOf(Random &random, const wchar_t *letters)
+{
+    return letters[Pick(random, static_cast<int>(wcslen(letters)))];
+}
 
-// A name whose escaped form is `escaped` long, near one filter's capacity, with a few
-// metacharacters among the letters.
-std::wstring LongName(Random &random, size_t escaped)
+// A name whose escaped form is `escaped` long, near one filter's capacity, with `metas`
+// metacharacters and `others` letters of two or three UTF-8 bytes among the ASCII letters.
+std::wstring LongName(Random &random, size_t escaped, int metas, int others)
 {
     std::wstring name;
-    const int metas = 1 + Pick(random, 5);
     for (int i = 0; i < metas; ++i)
         name += kMeta[Pick(random, 4)];
-    while (EscapedLength(name) < escaped)
+    for (int i = 0; i < others; ++i)
+        name += LetterOf(random, kLetters[Pick(random, 5)]);
+    for (size_t length = EscapedLength(name); length < escaped; ++length)
         name += PlainLetter(random);
-    std::shuffle(name.begin(), name.end(), random);
+    std::shuffle(name.begin(), name.end(), random); // one unit per letter: no pair to tear apart
     return name;
 }
 
@@ -75,12 +174,13 @@ std::string Base64(const std::string &bytes)
     return out;
 }
 
-// An LDIF line, base64 when the value is not plain ASCII.
+// An LDIF line, base64 when the value is not plain ASCII or has a blank at an end.
 std::string Line(const char *attribute, const std::wstring &value)
 {
     const std::string bytes = Utf8(value);
     const bool plain = std::all_of(bytes.begin(), bytes.end(), [](char c) { return c > 0x1f && c < 0x7f; }) &&
-                       !bytes.empty() && bytes[0] != ' ' && bytes[0] != ':' && bytes[0] != '<';
+                       !bytes.empty() && bytes[0] != ' ' && bytes[0] != ':' && bytes[0] != '<' &&
+                       bytes.back() != ' ';
     return std::string(attribute) + (plain ? ": " + bytes : ":: " + Base64(bytes)) + "\n";
 }
 
@@ -90,22 +190,72 @@ const wchar_t kGroupsSuffix[] = L",ou=groups,dc=example,dc=org";
 
 } // namespace
 
-// Plain letters, or with a filter metacharacter, a Latin-1 letter or one beyond the code page.
+// Plain letters, or with a filter metacharacter, a letter beyond ASCII (see kLetters) or an
+// emoji, two UTF-16 units and four UTF-8 bytes.
 std::wstring RandomName(Random &random, int length)
 {
     std::wstring name;
-    const int kind = Pick(random, 10);
+    const int kind = Pick(random, 14);
     for (int i = 0; i < length; ++i) {
         if (kind == 0 && i == length / 2)
             name += kMeta[Pick(random, 4)];
-        else if (kind == 1 && i == 1)
-            name += L'\u00e9';
-        else if (kind == 2 && i == 1)
-            name += L'\u0436';
+        else if (kind >= 1 && kind <= 5 && i == 1)
+            name += LetterOf(random, kLetters[kind - 1]);
+        else if (kind == 6 && i == 1)
+            name += {wchar_t(0xD83D), static_cast<wchar_t>(0xDE00 + Pick(random, 0x50))}; // U+1F600 to U+1F64F
         else
             name += PlainLetter(random);
     }
     return name;
+}
+
+bool WithMarkedLetter(Random &random, std::wstring &name)
+{
+    static const wchar_t kMarked[][2] = {{L'a', 0x101}, {L'A', 0x100}, {L'e', 0x113}, {L'E', 0x112}, {L'i', 0x12B},
+                                         {L'I', 0x12A}, {L'o', 0x14D}, {L'O', 0x14C}, {L'u', 0x16B}, {L'U', 0x16A},
+                                         {L'o', 0xF8},  {L'O', 0xD8},  {L'l', 0x142}, {L'L', 0x141}, {L'd', 0x111},
+                                         {L'D', 0x110}};
+    std::vector<std::pair<size_t, wchar_t>> choices;
+    for (size_t i = 0; i < name.size(); ++i)
+        for (const auto &m : kMarked)
+            if (name[i] == m[0])
+                choices.push_back({i, m[1]});
+    if (choices.empty())
+        return false;
+    const auto &choice = choices[Pick(random, static_cast<int>(choices.size()))];
+    name[choice.first] = choice.second;
+    return true;
+}
+
+bool WithFullwidth(Random &random, std::wstring &name)
+{
+    std::vector<size_t> letters;
+    for (size_t i = 0; i < name.size(); ++i)
+        if ((name[i] >= L'0' && name[i] <= L'9') || (name[i] >= L'A' && name[i] <= L'Z') ||
+            (name[i] >= L'a' && name[i] <= L'z'))
+            letters.push_back(i);
+    if (letters.empty())
+        return false;
+    if (Chance(random, 30)) {
+        for (size_t i : letters)
+            name[i] = static_cast<wchar_t>(name[i] + 0xFEE0);
+    } else {
+        const size_t i = letters[Pick(random, static_cast<int>(letters.size()))];
+        name[i] = static_cast<wchar_t>(name[i] + 0xFEE0);
+    }
+    return true;
+}
+
+std::wstring WithBlanks(Random &random, const std::wstring &name)
+{
+    switch (Pick(random, 3)) {
+    case 0:
+        return L" " + name;
+    case 1:
+        return name + L" ";
+    default:
+        return std::wstring(1 + Pick(random, 2), L' ') + name + std::wstring(1 + Pick(random, 2), L' ');
+    }
 }
 
 World Generate(unsigned seed)
@@ -119,6 +269,8 @@ World Generate(unsigned seed)
         std::replace(name.begin(), name.end(), L'\\', L'-'); // a DN would need it escaped
         if (Chance(random, 20))
             name += L"-\u0410\u0434\u043c\u0438\u043d";
+        if (Chance(random, 5))
+            name += L"-\uFFFD"; // what a client leaves of bytes it had to repair: no list holds it
         // A share of the groups shares a number with an earlier one: the server's first decides.
         const int gid = g > 0 && Chance(random, 10) ? world.groups[Pick(random, g)].gid : 7000 + g;
         world.groups.push_back({L"cn=" + name + kGroupsSuffix, gid, {}, Chance(random, 10)});
@@ -127,23 +279,46 @@ World Generate(unsigned seed)
     for (int u = 0; u < users; ++u) {
         User user;
         std::wstring name;
+        size_t at = world.users.size(); // where the user goes in the server's order
         const int kind = Pick(random, 100);
-        if (kind < 3)
-            name = LongName(random, 1011 + Pick(random, 13)); // about the user filter's capacity
-        else if (kind < 5)
-            name = LongName(random, 2029 + Pick(random, 13)); // about the membership filter's
-        else if (kind < 10 && !world.users.empty()) {
+        if (kind < 3) {
+            name = LongName(random, 1011 + Pick(random, 13), 1 + Pick(random, 5), Pick(random, 4)); // the user filter's capacity
+        } else if (kind < 5) {
+            // About the membership filter's capacity: so many metacharacters that the UTF-8 is near
+            // the 1,023 bytes a typed name may have, either side of it.
+            name = LongName(random, 2029 + Pick(random, 13), 500 + Pick(random, 60), 0);
+        } else if (kind < 6) {
+            // ASCII about the 1,023 bytes a typed name may have: past them, the logon asks nothing.
+            const size_t bytes = 1020 + Pick(random, 8);
+            name = LongName(random, 0, 1 + Pick(random, 3), 0);
+            while (name.size() < bytes)
+                name += PlainLetter(random);
+            std::shuffle(name.begin(), name.end(), random);
+        } else if (kind < 11 && u > 0) {
             // The name of an earlier user, sometimes in other letter case: two entries answer.
             name = world.users[Pick(random, u)].uids[0];
             if (Chance(random, 50))
-                std::transform(name.begin(), name.end(), name.begin(), ::towupper);
-        } else
+                name = Chance(random, 50) ? Uppered(name) : Lowered(name);
+        } else if (kind < 16 && u > 0) {
+            // A look-alike of an earlier user's name: slapd matches a fullwidth letter or a blank at
+            // an end to the plain name, a macron or stroke letter to nothing else. Half of them
+            // come first in the server's order, so that the plain name finds the look-alike first.
+            const size_t original = static_cast<size_t>(Pick(random, u));
+            name = world.users[original].uids[0];
+            const int how = Pick(random, 3);
+            if (how == 2 || !(how == 0 ? WithFullwidth(random, name) : WithMarkedLetter(random, name)))
+                name = WithBlanks(random, name);
+            if (Chance(random, 50))
+                at = original;
+        } else {
             name = RandomName(random, 3 + Pick(random, 8));
+        }
         user.uids.push_back(name);
-        if (Chance(random, 10))
-            user.uids.push_back(L"alias-" + RandomName(random, 4));
+        const std::wstring alias = L"alias-" + RandomName(random, 4);
+        if (Chance(random, 10) && UidMatchForm(alias) != UidMatchForm(name)) // an entry holds each value once
+            user.uids.push_back(alias);
         user.dn = L"cn=user" + std::to_wstring(u) + (Chance(random, 20) ? L"-J\u014dhn" : L"") +
-                  L",ou=people,dc=example,dc=org";
+                  (Chance(random, 3) ? L"-\uFFFD" : L"") + L",ou=people,dc=example,dc=org";
         user.password = L"pw-" + RandomName(random, 4 + Pick(random, 8));
         const int primary = Pick(random, 10);
         user.gid = primary < 7 ? world.groups[Pick(random, groups)].gid
@@ -156,12 +331,14 @@ World Generate(unsigned seed)
                 continue;
             std::wstring uid = user.uids[Pick(random, static_cast<int>(user.uids.size()))];
             if (Chance(random, 5)) // listed in other letter case: memberUid matches exactly
-                std::transform(uid.begin(), uid.end(), uid.begin(), ::towupper);
-            const bool listed = std::find(group.members.begin(), group.members.end(), uid) != group.members.end();
+                uid = Uppered(uid);
+            const bool listed = std::any_of(group.members.begin(), group.members.end(), [&](const std::wstring &m) {
+                return MemberUidMatchForm(m) == MemberUidMatchForm(uid);
+            });
             if (IsAscii(uid) && !listed) // memberUid holds IA5 text, each value once
                 group.members.push_back(uid);
         }
-        world.users.push_back(user);
+        world.users.insert(world.users.begin() + static_cast<std::ptrdiff_t>(at), user);
     }
     return world;
 }

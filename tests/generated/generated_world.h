@@ -37,6 +37,12 @@ std::string UserLdif(const User &user);
 std::string GroupLdif(const Group &group);
 
 std::wstring RandomName(Random &random, int length);
+// Look-alikes of a name: one letter with a macron or a stroke (false when it has none that has
+// one), one ASCII letter or digit or all of them fullwidth (false when it has none), blanks at
+// one end or both.
+bool WithMarkedLetter(Random &random, std::wstring &name);
+bool WithFullwidth(Random &random, std::wstring &name);
+std::wstring WithBlanks(Random &random, const std::wstring &name);
 std::string Utf8(const std::wstring &text);
 bool IsAscii(const std::wstring &text);
 bool IsExactUtf16(const std::wstring &text); // no surrogate without its partner

@@ -10,8 +10,13 @@ struct Expected {
     bool admin;
     int requests; // before the unbind: the requests a server that goes away can strike
     bool connectionError = false;
-    bool groupValueRead = false; // the user's entry came back with its gidNumber
-    int membershipRequest = 0;   // which request the membership search is, 0 when none is made
+    // Which request each stage is, 0 when the logon does not make it; request 1 is the bind that
+    // opens the session.
+    int userRequest = 0, groupRequest = 0, membershipRequest = 0, bindRequest = 0;
+    // The entry whose uid values the plug-in read (the user search's first, when its DN is fit to
+    // bind as), and whether it read its gidNumber too (once the entry was confirmed as the user's).
+    const User *entryRead = nullptr;
+    bool groupValueRead = false;
 };
 
 Expected Expect(const World &world, const Settings &settings, const std::wstring &name, const std::wstring &password);
@@ -21,7 +26,7 @@ Expected Expect(const World &world, const Settings &settings, const std::wstring
 Expected Faulted(Expected expected, int at, bool anotherServer);
 
 // The entries a logon as `name` concerns: the users the user search finds, the groups that
-// hold their primary number, the groups that list the name.
+// hold their primary number, the groups that list the name or the spelling of the user's entry.
 struct Concerned {
     std::vector<const User *> users;
     std::vector<const Group *> groups;

@@ -128,27 +128,23 @@ TEST_F(DecisionTest, HostileUserNamesMatchOnlyThemselves)
     // What the stats log shows of each filter: slapd writes escapes in upper case, and marks with
     // "?" an assertion that the attribute's syntax cannot hold (memberUid is IA5 text).
     const struct {
-        const char *what;
-        std::wstring user;
-        std::wstring password;
-        int result;
-        bool admin;
+        Logon logon;
         const char *value;
         const char *memberMark;
     } cases[] = {
-        {"an asterisk is no wildcard", L"ali*", L"alice-pw", 0, false, "=ali\\2A)", ""},
-        {"a literal asterisk", L"star*", L"star-pw", 1, false, "=star\\2A)", ""},
-        {"parentheses", L"par(en)", L"paren-pw", 1, false, "=par\\28en\\29)", ""},
-        {"a backslash", L"back\\slash", L"backslash-pw", 1, false, "=back\\5Cslash)", ""},
-        {"a filter injection", L"alice)(uid=*", L"alice-pw", 0, false, "=alice\\29\\28uid=\\2A)", ""},
-        {"beyond ASCII: its UTF-8, escaped", L"jos\u00e9", L"jose-pw", 1, true, "=jos\\C3\\A9)", "?"},
+        {{"an asterisk is no wildcard", L"ali*", L"alice-pw", 0, false}, "=ali\\2A)", ""},
+        {{"a literal asterisk", L"star*", L"star-pw", 1, false}, "=star\\2A)", ""},
+        {{"parentheses", L"par(en)", L"paren-pw", 1, false}, "=par\\28en\\29)", ""},
+        {{"a backslash", L"back\\slash", L"backslash-pw", 1, false}, "=back\\5Cslash)", ""},
+        {{"a filter injection", L"alice)(uid=*", L"alice-pw", 0, false}, "=alice\\29\\28uid=\\2A)", ""},
+        {{"beyond ASCII: its UTF-8, escaped", L"jos\u00e9", L"jose-pw", 1, true}, "=jos\\C3\\A9)", "?"},
     };
     for (const auto &c : cases) {
         log.Mark();
-        Expect({c.what, c.user, c.password, c.result, c.admin});
-        EXPECT_EQ(log.Matching(std::string("filter=\"(uid") + c.value + "\"").size(), 1u) << c.what;
+        Expect(c.logon);
+        EXPECT_EQ(log.Matching(std::string("filter=\"(uid") + c.value + "\"").size(), 1u) << c.logon.what;
         EXPECT_EQ(log.Matching(std::string("filter=\"(") + c.memberMark + "memberUid" + c.value + "\"").size(), 1u)
-            << c.what << ": the membership filter is escaped the same way";
+            << c.logon.what << ": the membership filter is escaped the same way";
     }
 }
 

@@ -66,18 +66,6 @@ bool IsQuestion(const std::string &message)
     return op == 0x60 || op == 0x63 || op == 0x77;
 }
 
-bool SendAll(SOCKET s, const char *data, size_t size)
-{
-    while (size > 0) {
-        const int sent = send(s, data, static_cast<int>(size), 0);
-        if (sent <= 0)
-            return false;
-        data += sent;
-        size -= static_cast<size_t>(sent);
-    }
-    return true;
-}
-
 SOCKET Connect(int port)
 {
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);

@@ -47,3 +47,15 @@ DWORD WINAPI LoopbackListener::Run(void *self)
     }
     return 0;
 }
+
+bool SendAll(SOCKET s, const char *data, size_t size)
+{
+    while (size > 0) {
+        const int sent = send(s, data, static_cast<int>(size), 0);
+        if (sent <= 0)
+            return false;
+        data += sent;
+        size -= static_cast<size_t>(sent);
+    }
+    return true;
+}

@@ -27,3 +27,6 @@ private:
     SOCKET listener_ = INVALID_SOCKET;
     HANDLE thread_ = nullptr;
 };
+
+// Sends all `size` bytes, as many calls as it takes; false when the connection fails.
+bool SendAll(SOCKET s, const char *data, size_t size);

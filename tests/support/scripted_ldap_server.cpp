@@ -133,18 +133,6 @@ std::vector<ScriptedReply> DefaultReplies(unsigned char op)
     }
 }
 
-bool SendAll(SOCKET s, const char *data, size_t size)
-{
-    while (size > 0) {
-        const int sent = send(s, data, static_cast<int>(size), 0);
-        if (sent <= 0)
-            return false;
-        data += sent;
-        size -= static_cast<size_t>(sent);
-    }
-    return true;
-}
-
 class Lock {
 public:
     explicit Lock(CRITICAL_SECTION &section) : section_(section) { EnterCriticalSection(&section_); }

@@ -3,6 +3,7 @@
 #include "directory_session.h"
 #include "text_conversion.h"
 
+#include <memory>
 #include <new>
 
 namespace {
@@ -10,10 +11,11 @@ namespace {
 // Who has the say over an opening: the thread, until it finishes or the logon stops waiting.
 enum : LONG { kRunning, kHandedOver, kAbandoned };
 
-// What the logon and the opening thread share. Each holds one reference; the last to let go
-// releases it, so neither ever touches it after that.
+// What the logon and the opening thread share. Each holds one reference (the logon's taken at
+// its making, the thread's just before the thread starts); the last to let go releases it, so
+// neither ever touches it after that.
 struct OpeningJob {
-    volatile LONG references = 2;
+    volatile LONG references = 1;
     volatile LONG state = kRunning;
     HANDLE finished = nullptr;
     HMODULE module = nullptr; // the thread's own reference to the DLL
@@ -84,12 +86,17 @@ DWORD WINAPI OpenOnThread(void *context)
     FreeLibraryAndExitThread(module, 0);
 }
 
+struct JobRelease {
+    void operator()(OpeningJob *job) const { Release(job); }
+};
+using JobReference = std::unique_ptr<OpeningJob, JobRelease>;
+
 } // namespace
 
 LdapSession OpenServerWithin(const WCHAR *host, ULONG port, Transport transport, DWORD limitSeconds,
                              const SessionIdentity &identity)
 {
-    OpeningJob *job = new (std::nothrow) OpeningJob;
+    JobReference job(new (std::nothrow) OpeningJob); // the logon's reference
     if (!job)
         return nullptr;
     job->host = host ? CopyWideText(host) : nullptr;
@@ -100,28 +107,23 @@ LdapSession OpenServerWithin(const WCHAR *host, ULONG port, Transport transport,
     job->identity.password = identity.password.Copy();
     job->finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     const bool copied = (!host || job->host) && (!identity.dn || (job->identity.dn && job->identity.password.get()));
-    // The thread's reference keeps this code loaded while it runs, even when the host unloads the
-    // DLL after a logon that stopped waiting.
+    // The thread's reference to the DLL keeps this code loaded while it runs, even when the host
+    // unloads the DLL after a logon that stopped waiting.
     if (!copied || !job->finished ||
         !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&OpenOnThread),
-                            &job->module)) {
-        job->references = 1;
-        Release(job);
+                            &job->module))
         return nullptr;
-    }
-    HANDLE thread = CreateThread(nullptr, 0, OpenOnThread, job, 0, nullptr);
+    InterlockedIncrement(&job->references); // the thread's
+    HANDLE thread = CreateThread(nullptr, 0, OpenOnThread, job.get(), 0, nullptr);
     if (!thread) {
+        InterlockedDecrement(&job->references); // never taken up
         FreeLibrary(job->module);
-        job->references = 1;
-        Release(job);
         return nullptr;
     }
     CloseHandle(thread);
 
     WaitForSingleObject(job->finished, limitSeconds ? 1000 * limitSeconds : INFINITE);
-    LdapSession session;
-    if (InterlockedCompareExchange(&job->state, kAbandoned, kRunning) != kRunning)
-        session = std::move(job->session); // finished in time (or just now): the session is ours
-    Release(job);
-    return session;
+    if (InterlockedCompareExchange(&job->state, kAbandoned, kRunning) == kRunning)
+        return nullptr; // out of time: the thread finishes on its own
+    return std::move(job->session); // finished in time (or just now): the session is ours
 }

@@ -150,4 +150,37 @@ TEST_F(HostileAnswersTest, OnlyTheAnswerThatWasAskedForCounts)
     EXPECT_EQ(target.RequestsSeen(), 0) << "no request ever reached the server a referral named";
 }
 
+TEST_F(HostileAnswersTest, SettingTextsAndValuesBeyondAsciiReachTheServerAsTheirUtf8)
+{
+    // slapd writes an attribute name it does not know as "1.1"; the scripted server shows the
+    // bytes. (An attribute name beyond ASCII is no LDAP name; Wine's client refuses to put one in
+    // a filter, so only the list of attributes asked for can carry it.)
+    SettingsKey::SetText(L"groupAttribute", L"g\u012bdNumber");
+    SettingsKey::SetText(L"user_container", L"ou=p\u0113ople,dc=example,dc=org");
+    SettingsKey::SetText(L"base_dn", L"ou=gr\u014dups,dc=example,dc=org");
+    {
+        ScriptedLdapServer server(Relay2Port());
+        ASSERT_TRUE(server.Listening());
+        RunLogon(plugin, L"alice", L"alice-pw");
+        const std::vector<SeenRequest> requests = server.Requests();
+        ASSERT_GE(requests.size(), 2u);
+        EXPECT_EQ(requests[1].attributes, (std::vector<std::string>{"g\xC4\xAB" "dNumber", "uid"}));
+        EXPECT_EQ(requests[1].dn, "ou=p\xC4\x93ople,dc=example,dc=org");
+    }
+    // A primary-group value beyond ASCII: its bytes as the directory sent them, under a base
+    // beyond ASCII.
+    SettingsKey::SetText(L"groupAttribute", L"gidNumber");
+    ScriptedLdapServer server(Relay2Port());
+    ASSERT_TRUE(server.Listening());
+    server.Answer(2, {SearchEntry(kAliceDn, {{"gidNumber", {"5\xC3\xA9"}}, {"uid", {"alice"}}}), SearchDone(0)});
+    server.Answer(3, {SearchEntry(kAdminsDn), SearchDone(0)});
+    const LogonOutcome got = RunLogon(plugin, L"alice", L"alice-pw");
+    EXPECT_EQ(got.result, 1);
+    EXPECT_TRUE(got.adminSet);
+    const std::vector<SeenRequest> requests = server.Requests();
+    ASSERT_GE(requests.size(), 3u);
+    EXPECT_EQ(requests[2].filter, Tlv(0xa3, Tlv(0x04, "gidNumber") + Tlv(0x04, "5\xC3\xA9")));
+    EXPECT_EQ(requests[2].dn, "ou=gr\xC5\x8Dups,dc=example,dc=org");
+}
+
 } // namespace

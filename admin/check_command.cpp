@@ -14,6 +14,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -24,6 +25,7 @@ struct StoredValue {
     DWORD bytes = 0;
     std::wstring text; // for text types: up to the first zero unit
     DWORD number = 0;  // for a REG_DWORD
+    std::vector<BYTE> data; // as stored, to compare the two registry views
 };
 using Values = std::map<std::wstring, StoredValue>;
 
@@ -36,10 +38,25 @@ void Problem(const std::wstring &setting, const char *what)
     printf("  problem: %ls: %s\n", setting.c_str(), what);
 }
 
-// Every value under the settings key, as stored; false when there is no key.
-bool ReadAllValues(Values &values)
+// Worth knowing, but Corvane works as it is: not counted in the exit status.
+void Warning(const std::wstring &setting, const char *what) { printf("  warning: %ls: %s\n", setting.c_str(), what); }
+
+// The settings key as Corvane opens it (this program is 32-bit too: the 32-bit view), or, with
+// KEY_WOW64_64KEY, as 64-bit programs see that path.
+RegistryKey OpenSettingsView(REGSAM view)
 {
-    RegistryKey key = OpenQueryKey(kSettingsKeyPath);
+    if (!view)
+        return OpenQueryKey(kSettingsKeyPath);
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKeyPath, 0, KEY_QUERY_VALUE | view, &key) != ERROR_SUCCESS)
+        return nullptr;
+    return RegistryKey(key);
+}
+
+// Every value under the settings key, as stored; false when there is no key.
+bool ReadAllValues(Values &values, REGSAM view = 0)
+{
+    RegistryKey key = OpenSettingsView(view);
     if (!key)
         return false;
     for (DWORD index = 0; index < 4096; ++index) {
@@ -55,8 +72,47 @@ bool ReadAllValues(Values &values)
         v.text.assign(units, wcsnlen(units, bytes / sizeof(WCHAR)));
         if (bytes >= sizeof v.number)
             memcpy(&v.number, data, sizeof v.number);
+        v.data.assign(data, data + bytes);
     }
     return true;
+}
+
+// Only a 32-bit program on 64-bit Windows has a second view of HKLM\SOFTWARE.
+bool OnWow64()
+{
+    BOOL wow64 = FALSE;
+    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
+// The same names (in any letter case, as the registry compares them), types and bytes.
+bool SameValues(const Values &a, const Values &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (const auto &[name, v] : a) {
+        auto other = b.begin();
+        while (other != b.end() && _wcsicmp(other->first.c_str(), name.c_str()) != 0)
+            ++other;
+        if (other == b.end() || other->second.type != v.type || other->second.data != v.data)
+            return false;
+    }
+    return true;
+}
+
+// 64-bit regedit, reg without /reg:32 and Group Policy Preferences write the path as 64-bit
+// programs see it, which Corvane never reads: the commonest way to a machine that seems set up.
+void CheckOtherView(const Values &values)
+{
+    Values other;
+    if (!ReadAllValues(other, KEY_WOW64_64KEY) || other.empty())
+        return;
+    const std::wstring key = std::wstring(L"HKLM\\") + kSettingsKeyPath;
+    if (values.empty())
+        Problem(key, "settings found only in the 64-bit view (HKLM\\SOFTWARE\\Velmo\\Corvane as 64-bit programs "
+                     "see it), where Corvane never reads: import them with reg import FILE /reg:32");
+    else if (!SameValues(values, other))
+        Warning(key, "the 64-bit view (HKLM\\SOFTWARE\\Velmo\\Corvane as 64-bit programs see it) holds other "
+                     "settings, which Corvane never reads: the ones checked here are the 32-bit view's");
 }
 
 // A text setting's type, length and emptiness, as Corvane will read it.
@@ -231,9 +287,16 @@ void CheckLive()
 
 int RunCheck()
 {
+    const bool wow64 = OnWow64();
+    printf("settings read from HKLM\\%ls (the 32-bit view, as Corvane reads them)\n", kSettingsKeyPath);
+    if (wow64)
+        puts("  on this 64-bit Windows, the 64-bit regedit shows them as HKLM\\SOFTWARE\\WOW6432Node\\Velmo\\Corvane");
     Values values;
     puts("offline:");
-    if (!ReadAllValues(values)) {
+    const bool found = ReadAllValues(values);
+    if (wow64)
+        CheckOtherView(values);
+    if (!found) {
         Problem(std::wstring(L"HKLM\\") + kSettingsKeyPath, "the settings key does not exist");
     } else {
         CheckOffline(values);

@@ -1,10 +1,10 @@
 #!/bin/sh
-# Makes the build's own 32-bit Wine prefix, once, and sets it up for unattended tests:
+# Makes one of the build's own Wine prefixes, once, and sets it up for unattended tests:
 # a virtual desktop (Xvfb has no window manager), no audio driver, no crash dialog.
-#   wine-prefix.sh PREFIX
+#   wine-prefix.sh PREFIX [ARCH]   ARCH: win32 (the tests' prefix, the default) or win64
 set -eu
-prefix=$1
-export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all
+prefix=$1 arch=${2:-win32}
+export WINEPREFIX="$prefix" WINEARCH="$arch" WINEDEBUG=-all
 [ -f "$prefix/.corvane-ready" ] && exit 0
 
 rm -rf "$prefix"

@@ -27,6 +27,33 @@ TEST_F(CheckTest, ACleanConfigurationPasses)
     EXPECT_NE(run.output.find("no problems"), std::string::npos) << run.output;
 }
 
+// A 32-bit prefix is 32-bit Windows: one registry view, so no note of the other and no warning
+// about it (64-bit prefixes: registry_view_test.sh).
+TEST_F(CheckTest, SaysWhichViewItRead)
+{
+    ConfigureClean(LdapPort());
+    const AdminRun run = RunAdmin(L"check");
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_EQ(run.output.rfind("settings read from HKLM\\SOFTWARE\\Velmo\\Corvane (the 32-bit view, as Corvane "
+                               "reads them)\n",
+                               0),
+              0u)
+        << run.output;
+    EXPECT_EQ(run.output.find("WOW6432Node"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("64-bit view"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("warning:"), std::string::npos) << run.output;
+
+    SettingsKey::Remove();
+    const AdminRun none = RunAdmin(L"check");
+    EXPECT_EQ(none.exitCode, 1u) << none.output;
+    EXPECT_NE(none.output.find("settings read from HKLM\\SOFTWARE\\Velmo\\Corvane (the 32-bit view"),
+              std::string::npos)
+        << none.output;
+    EXPECT_NE(none.output.find("the settings key does not exist"), std::string::npos) << none.output;
+    EXPECT_EQ(none.output.find("64-bit view"), std::string::npos) << none.output;
+    EXPECT_NE(none.output.find("1 problem\n"), std::string::npos) << none.output;
+}
+
 TEST_F(CheckTest, EachFaultIsReported)
 {
     const struct {

@@ -33,6 +33,9 @@ out=$(host "$dll" logon); check "logon without a user: usage" 2 "usage:" $? "$ou
 out=$(host "$dll" frobnicate); check "unknown command: usage" 2 "usage:" $? "$out"
 out=$(host 'Z:/nonexistent/Corvane.dll' about); check "no such DLL" 2 "cannot load" $? "$out"
 out=$(host "$dll" about); check "about" 0 "Corvane Plugin Version 0.2 for Velmo" $? "$out"
+# The about text is fixed wording; the host's own version record follows the configured version.
+version=$("$run" "$bin/version_reader.exe" "Z:$bin/logonhost.exe" 2>&1 | sed -n 's/^ProductVersion: //p')
+[ "$version" = "${CORVANE_VERSION:?run through ctest}" ]; check "version record" 0 "$CORVANE_VERSION" $? "$version"
 out=$(host "$dll" required); check "required, not set" 0 "IsRequired: 0" $? "$out"
 out=$(host "$dll" hooks); check "hooks" 0 "ChangeUserPassword: 1" $? "$out"
 out=$(echo alice-pw | host "$dll" logon alice); check "administrator allowed" 0 "isAdmin: set" $? "$out"

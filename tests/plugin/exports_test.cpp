@@ -1,10 +1,13 @@
 // Corvane's exports, through the real DLL loaded by path as the host loads it.
+#include "beside_program.h"
+#include "version_record.h"
 #include "corvane_plugin.h"
 #include "settings_key.h"
 #include "slapd_log.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
+#include <stdio.h>
 
 namespace {
 
@@ -58,6 +61,27 @@ TEST_F(ExportsTest, FixedAnswers)
     plugin.ChangePluginSettings();
     plugin.LoginHook();
     plugin.LogoutHook();
+}
+
+// The about text is fixed wording (FixedAnswers); the version record follows the configured version.
+TEST(PluginFile, VersionRecordIsTheConfiguredVersion)
+{
+    const std::string version = RequiredEnv("CORVANE_VERSION");
+    unsigned major = 0, minor = 0, patch = 0;
+    ASSERT_EQ(sscanf(version.c_str(), "%u.%u.%u", &major, &minor, &patch), 3) << version;
+
+    VersionRecord record;
+    ASSERT_TRUE(ReadVersionRecord(BesideThisProgram(L"Corvane.dll"), record));
+    const VS_FIXEDFILEINFO *fixed = record.fixed;
+    EXPECT_EQ(fixed->dwFileVersionMS, static_cast<DWORD>(major << 16 | minor));
+    EXPECT_EQ(fixed->dwFileVersionLS, static_cast<DWORD>(patch << 16));
+    EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
+    EXPECT_EQ(fixed->dwProductVersionLS, fixed->dwFileVersionLS);
+    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
+
+    const std::wstring text(version.begin(), version.end());
+    for (const WCHAR *name : {L"FileVersion", L"ProductVersion"})
+        EXPECT_EQ(record.String(name), text) << std::string(name, name + wcslen(name));
 }
 
 TEST_F(ExportsTest, ConnectionFailureHandsTheHostAFreshErrorText)

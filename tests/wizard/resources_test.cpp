@@ -1,6 +1,7 @@
 // Ambrecote.exe's resources as stored in the file: template 102, icon group 128, version record.
 #include "beside_program.h"
 #include "template_table.h"
+#include "version_record.h"
 
 #include <gtest/gtest.h>
 
@@ -156,16 +157,10 @@ TEST(ProgramResources, IconGroup128IsTheOnlyIcon)
 
 TEST(ProgramResources, VersionRecord)
 {
-    const std::wstring path = ProgramPath();
-    DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
-    ASSERT_GT(size, 0u);
-    std::vector<BYTE> info(size);
-    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, info.data()));
-
-    VS_FIXEDFILEINFO *fixed = nullptr;
+    VersionRecord record;
+    ASSERT_TRUE(ReadVersionRecord(ProgramPath(), record));
+    const VS_FIXEDFILEINFO *fixed = record.fixed;
     UINT length = 0;
-    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void **>(&fixed), &length));
     EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
     EXPECT_EQ(fixed->dwFileVersionLS, 0x00000001u);
     EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
@@ -175,7 +170,7 @@ TEST(ProgramResources, VersionRecord)
     EXPECT_EQ(fixed->dwFileFlags & fixed->dwFileFlagsMask, 0u);
 
     WORD *translation = nullptr;
-    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void **>(&translation),
+    ASSERT_TRUE(VerQueryValueW(record.data.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void **>(&translation),
                                &length));
     EXPECT_EQ(translation[0], 0x0409);
     EXPECT_EQ(translation[1], 0x04B0);
@@ -192,7 +187,7 @@ TEST(ProgramResources, VersionRecord)
     for (const auto &s : strings) {
         WCHAR *value = nullptr;
         const std::wstring query = std::wstring(L"\\StringFileInfo\\040904B0\\") + s.name;
-        ASSERT_TRUE(VerQueryValueW(info.data(), query.c_str(), reinterpret_cast<void **>(&value), &length))
+        ASSERT_TRUE(VerQueryValueW(record.data.data(), query.c_str(), reinterpret_cast<void **>(&value), &length))
             << std::string(query.begin(), query.end());
         EXPECT_EQ(std::wstring(value ? value : L""), s.value) << std::string(query.begin(), query.end());
     }

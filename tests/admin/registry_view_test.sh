@@ -120,7 +120,7 @@ clean() {
 }
 sample=$samples/openldap-posix.reg
 variant=$samples/wow6432node/openldap-posix.reg
-want=$(values_in "$sample")
+values=$(values_in "$sample") # not $want: check() sets that
 note='on this 64-bit Windows, the 64-bit regedit shows them as HKLM\SOFTWARE\WOW6432Node\Velmo\Corvane'
 only64='settings found only in the 64-bit view (HKLM\SOFTWARE\Velmo\Corvane as 64-bit programs see it), where Corvane never reads: import them with reg import FILE /reg:32'
 
@@ -131,8 +131,8 @@ check "reg import /reg:32" 0 $? "$out"
 in32=$(values_of reg query "$key" /reg:32)
 in_wow=$(values_of reg query "$wow_key")
 count=$(printf '%s' "$in_wow" | grep -c .)
-[ "$count" = "$want" ] && [ "$in_wow" = "$in32" ] && pass "/reg:32: the $want values are in $wow_key" ||
-    fail "/reg:32: $count values in $wow_key (want $want, as in the 32-bit view):" "$in_wow"
+[ "$count" = "$values" ] && [ "$in_wow" = "$in32" ] && pass "/reg:32: the $values values are in $wow_key" ||
+    fail "/reg:32: $count values in $wow_key (want $values, as in the 32-bit view):" "$in_wow"
 values_of reg query "$key" >/dev/null && fail "/reg:32: the 64-bit view has the key too" ||
     pass "/reg:32: nothing in the 64-bit view"
 unreachable /reg:32
@@ -146,8 +146,8 @@ out=$(reg import "Z:$sample" 2>&1)
 check "reg import (64-bit)" 0 $? "$out"
 in64=$(values_of reg query "$key")
 count=$(printf '%s' "$in64" | grep -c .)
-[ "$count" = "$want" ] && pass "64-bit: the $want values are in the 64-bit view" ||
-    fail "64-bit: $count values in the 64-bit view (want $want):" "$in64"
+[ "$count" = "$values" ] && pass "64-bit: the $values values are in the 64-bit view" ||
+    fail "64-bit: $count values in the 64-bit view (want $values):" "$in64"
 values_of reg query "$wow_key" >/dev/null && fail "64-bit: $wow_key has the key too" ||
     pass "64-bit: nothing in $wow_key"
 out=$(admin_check)

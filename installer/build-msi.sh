@@ -37,7 +37,7 @@ refuse() { # ACTION CONDITION MESSAGE; the message without ' (msibuild's SQL has
         -q "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('$1', '$2', $sequence)" \
         -q "INSERT INTO InstallUISequence (Action, Condition, Sequence) VALUES ('$1', '$2', $sequence)"
 }
-# Microsoft's rules for conditions: ~= compares without letter case; a property compared with an
+# Windows Installer's documented rules for conditions: ~= compares without letter case; a property compared with an
 # integer is compared as one if its value converts to an integer, and the comparison is false
 # if it does not, so "abc", "5abc" and "1.5" never pass as numbers. What Windows makes of a sign
 # or a blank around the digits is not written down, so those are refused as text; the literals

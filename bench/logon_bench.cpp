@@ -200,13 +200,13 @@ ULONG Await(LDAP *ld, ULONG id, l_timeval *limit)
 }
 
 ULONG Search(LDAP *ld, const wchar_t *base, const std::string &filter, const char *attribute, l_timeval *limit,
-             LDAPMessage **result)
+             LDAPMessage **result, const char *secondAttribute = nullptr)
 {
     char narrowBase[128];
     WideCharToMultiByte(CP_ACP, 0, base, -1, narrowBase, sizeof narrowBase, nullptr, nullptr);
     LDAPControlA manageDsaIt = {const_cast<char *>("2.16.840.1.113730.3.4.2"), {0, nullptr}, FALSE};
     LDAPControlA *controls[] = {&manageDsaIt, nullptr};
-    char *attrs[] = {const_cast<char *>(attribute), nullptr};
+    char *attrs[] = {const_cast<char *>(attribute), const_cast<char *>(secondAttribute), nullptr};
     *result = nullptr;
     const ULONG code = ldap_search_ext_sA(ld, narrowBase, LDAP_SCOPE_SUBTREE, const_cast<char *>(filter.c_str()),
                                           attribute ? attrs : nullptr, 0, controls, nullptr, limit, 0, result);
@@ -231,6 +231,7 @@ int DirectoryLogon(const Case &c, int port, bool dnOnly, const ReadHooks &hooks)
     LDAP *ld = ldap_initA(const_cast<char *>("127.0.0.1"), port);
     l_timeval limit{15, 0};
     if (!ld || ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version) != LDAP_SUCCESS ||
+        ldap_set_option(ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF) != LDAP_SUCCESS ||
         ldap_connect(ld, &limit) != LDAP_SUCCESS || Await(ld, ldap_simple_bindA(ld, nullptr, nullptr), &limit) != 0)
         return -1;
     char user[64];
@@ -239,16 +240,18 @@ int DirectoryLogon(const Case &c, int port, bool dnOnly, const ReadHooks &hooks)
 
     hooks.userSearch();
     LDAPMessage *result = nullptr;
-    Search(ld, L"ou=people,dc=example,dc=org", std::string("(uid=") + user + ")", "gidNumber", &limit, &result);
+    // As Corvane asks since it confirms the name: the group attribute and the name's own, each
+    // read by its name, and the memberships of the name as the entry spells it.
+    Search(ld, L"ou=people,dc=example,dc=org", std::string("(uid=") + user + ")", "gidNumber", &limit, &result,
+           "uid");
     LDAPMessage *entry = ldap_first_entry(ld, result);
     WCHAR *userDn = ldap_get_dnW(ld, entry);
-    BerElement *cursor = nullptr;
-    char *attribute = ldap_first_attributeA(ld, entry, &cursor);
-    berval **values = ldap_get_values_lenA(ld, entry, attribute);
+    berval **names = ldap_get_values_lenA(ld, entry, const_cast<char *>("uid"));
+    const std::string spelled(names[0]->bv_val, names[0]->bv_len);
+    ldap_value_free_len(names);
+    berval **values = ldap_get_values_lenA(ld, entry, const_cast<char *>("gidNumber"));
     const std::string gid(values[0]->bv_val, values[0]->bv_len);
     ldap_value_free_len(values);
-    ldap_memfreeA(attribute);
-    ber_free(cursor, 0);
     ldap_msgfree(result);
 
     hooks.groupSearch();
@@ -258,7 +261,7 @@ int DirectoryLogon(const Case &c, int port, bool dnOnly, const ReadHooks &hooks)
     hooks.group(0);
 
     hooks.membershipSearch();
-    Search(ld, kGroups, std::string("(memberUid=") + user + ")", groupAttributes, &limit, &result);
+    Search(ld, kGroups, std::string("(memberUid=") + spelled + ")", groupAttributes, &limit, &result);
     size_t group = 1;
     for (LDAPMessage *e = ldap_first_entry(ld, result); e; e = ldap_next_entry(ld, e)) {
         ldap_memfreeW(ldap_get_dnW(ld, e));

@@ -21,12 +21,11 @@ WCHAR kNoAttribute[] = L"1.1";
 bool IsAsciiLetter(WCHAR c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
 bool IsAsciiDigit(WCHAR c) { return c >= L'0' && c <= L'9'; }
 
-// The settings a search is made of, read exactly; false when one of them is there but is not
-// exact UTF-16, which the client would send repaired. The session is then closed.
-bool ReadSearchSettings(DirectorySession &session, const WCHAR *baseName, WideText &base, const WCHAR *attributeName,
-                        WideText &attribute)
+// A setting a search is made of, read exactly; false when it is there but is not exact UTF-16,
+// which the client would send repaired. The session is then closed.
+bool ReadSearchSetting(DirectorySession &session, const WCHAR *name, WideText &text)
 {
-    if (ReadExactSettingText(baseName, base) && ReadExactSettingText(attributeName, attribute))
+    if (ReadExactSettingText(name, text))
         return true;
     session.Fail();
     return false;
@@ -91,7 +90,8 @@ void FindUserEntry(DirectorySession &session, const WCHAR *typedName, const char
                    const WCHAR *groupAttribute, UserAndPrimaryGroup &found, NarrowText &groupValue)
 {
     WideText userContainer, userAttribute;
-    if (!ReadSearchSettings(session, L"user_container", userContainer, L"user_attribute", userAttribute) ||
+    if (!ReadSearchSetting(session, L"user_container", userContainer) ||
+        !ReadSearchSetting(session, L"user_attribute", userAttribute) ||
         !userAttribute)
         return;
     // The group attribute and the name's own attribute; without a group attribute the list holds
@@ -143,20 +143,16 @@ UserAndPrimaryGroup FindUserAndPrimaryGroup(DirectorySession &session, const WCH
 {
     UserAndPrimaryGroup found;
     WideText groupAttribute;
-    if (!ReadExactSettingText(L"groupAttribute", groupAttribute)) {
-        session.Fail();
+    if (!ReadSearchSetting(session, L"groupAttribute", groupAttribute))
         return found;
-    }
     NarrowText groupValue;
     FindUserEntry(session, typedName, typedUtf8, groupAttribute.get(), found, groupValue);
     if (!found.userDn || !groupValue)
         return found;
 
     WideText baseDn;
-    if (!ReadExactSettingText(L"base_dn", baseDn)) {
-        session.Fail();
+    if (!ReadSearchSetting(session, L"base_dn", baseDn))
         return found;
-    }
     WideText filter =
         FormEqualityFilter(groupAttribute.get(), groupValue.get(), strlen(groupValue.get()), kGroupFilterBytes);
     groupValue.reset();
@@ -173,7 +169,7 @@ UserAndPrimaryGroup FindUserAndPrimaryGroup(DirectorySession &session, const WCH
 void VisitMembershipDns(DirectorySession &session, const char *userName, GroupDnVisitor visit, void *context)
 {
     WideText baseDn, memberAttribute;
-    if (!ReadSearchSettings(session, L"base_dn", baseDn, L"filter", memberAttribute))
+    if (!ReadSearchSetting(session, L"base_dn", baseDn) || !ReadSearchSetting(session, L"filter", memberAttribute))
         return;
     WideText filter = memberAttribute ? FormEqualityFilter(memberAttribute.get(), userName, strlen(userName),
                                                            kMembershipFilterBytes)

@@ -94,11 +94,6 @@ Outcome Attempt(const WCHAR *userName, const WCHAR *password, LogonObserver *obs
     return outcome; // the session is closed here
 }
 
-bool SameStamp(const FILETIME &a, const FILETIME &b)
-{
-    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
-}
-
 } // namespace
 
 bool DecideLogon(const WCHAR *userName, const WCHAR *password, LoginInfo *info, LogonObserver *observer)
@@ -111,11 +106,11 @@ bool DecideLogon(const WCHAR *userName, const WCHAR *password, LoginInfo *info, 
     FILETIME before = ReadSettingsStamp();
     Outcome outcome = Attempt(userName, password, observer);
     FILETIME after = ReadSettingsStamp();
-    if (!SameStamp(before, after)) {
+    if (CompareFileTime(&before, &after) != 0) {
         before = after;
         outcome = Attempt(userName, password, observer);
         after = ReadSettingsStamp();
-        if (!SameStamp(before, after))
+        if (CompareFileTime(&before, &after) != 0)
             return false;
     }
     if (outcome.connectionFailed) {

@@ -19,65 +19,28 @@ sockaddr_in Loopback(int port)
     return address;
 }
 
-bool SendAll(SOCKET s, const char *data, int size)
-{
-    for (int sent; size > 0; data += sent, size -= sent)
-        if ((sent = send(s, data, size, 0)) <= 0)
-            return false;
-    return true;
-}
-
 // A server that does answer a session's opening, but only after the logon has stopped waiting:
-// the first connection's bytes wait `delayMs` before any reach the target, then everything
-// passes both ways as it is (TLS included) until either side closes.
+// a connection's bytes wait `delayMs` before any reach the target, then everything passes both
+// ways as it is (TLS included) until either side closes.
 class LateForwarder {
 public:
-    LateForwarder(int listenPort, int targetPort, DWORD delayMs) : targetPort_(targetPort), delayMs_(delayMs)
+    LateForwarder(int listenPort, int targetPort, DWORD delayMs)
+        : targetPort_(targetPort), delayMs_(delayMs), listener_(listenPort, ServeOne, this)
     {
-        WSADATA wsa;
-        WSAStartup(MAKEWORD(2, 2), &wsa);
-        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        BOOL reuse = TRUE;
-        setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char *>(&reuse), sizeof reuse);
-        const sockaddr_in address = Loopback(listenPort);
-        if (bind(listener_, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
-            listen(listener_, 1) != 0)
-            return;
-        thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
     }
-    // Waits for the connection to end, so that the late session's unbind comes before what follows.
-    ~LateForwarder()
-    {
-        if (thread_) {
-            WaitForSingleObject(thread_, 20000);
-            CloseHandle(thread_);
-        }
-        closesocket(listener_);
-        WSACleanup();
-    }
+    // The listener waits for the connection being served to end, so that the late session's
+    // unbind comes before what follows.
+    ~LateForwarder() = default;
     LateForwarder(const LateForwarder &) = delete;
     LateForwarder &operator=(const LateForwarder &) = delete;
 
-    bool Listening() const { return thread_ != nullptr; }
+    bool Listening() const { return listener_.Listening(); }
 
 private:
-    static DWORD WINAPI Run(void *self)
-    {
-        static_cast<LateForwarder *>(self)->Serve();
-        return 0;
-    }
+    static void ServeOne(void *self, SOCKET client) { static_cast<LateForwarder *>(self)->Serve(client); }
 
-    void Serve()
+    void Serve(SOCKET client)
     {
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(listener_, &readable);
-        timeval wait{10, 0};
-        if (select(0, &readable, nullptr, nullptr, &wait) <= 0)
-            return;
-        SOCKET client = accept(listener_, nullptr, nullptr);
-        if (client == INVALID_SOCKET)
-            return;
         Sleep(delayMs_);
         SOCKET server = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         const sockaddr_in target = Loopback(targetPort_);
@@ -85,6 +48,7 @@ private:
                     connect(server, reinterpret_cast<const sockaddr *>(&target), sizeof target) == 0;
         // Bounded: 10 s of silence ends the connection too.
         for (int idle = 0; open && idle < 100;) {
+            fd_set readable;
             FD_ZERO(&readable);
             FD_SET(client, &readable);
             FD_SET(server, &readable);
@@ -99,7 +63,7 @@ private:
                 if (!open || !FD_ISSET(from, &readable))
                     continue;
                 const int got = recv(from, buffer, sizeof buffer, 0);
-                open = got > 0 && SendAll(from == client ? server : client, buffer, got);
+                open = got > 0 && SendAll(from == client ? server : client, buffer, static_cast<size_t>(got));
             }
         }
         if (server != INVALID_SOCKET)
@@ -109,8 +73,7 @@ private:
 
     int targetPort_;
     DWORD delayMs_;
-    SOCKET listener_ = INVALID_SOCKET;
-    HANDLE thread_ = nullptr;
+    LoopbackListener listener_; // last: its thread is stopped before the rest goes
 };
 
 void MainDirectory()

@@ -1,43 +1,18 @@
 #include "ldap_relay.h"
 
+#include "ber_element.h"
+
 #include <string>
 
 namespace {
-
-// Header and content length of the BER element at `at`, or false when it runs past the end.
-bool ReadElement(const std::string &data, size_t at, size_t &header, size_t &length)
-{
-    if (at + 2 > data.size())
-        return false;
-    const unsigned char first = static_cast<unsigned char>(data[at + 1]);
-    header = 2;
-    length = first;
-    if (first & 0x80) {
-        const size_t bytes = first & 0x7f;
-        if (bytes > 4 || at + 2 + bytes > data.size())
-            return false;
-        length = 0;
-        for (size_t i = 0; i < bytes; ++i)
-            length = (length << 8) | static_cast<unsigned char>(data[at + 2 + i]);
-        header += bytes;
-    }
-    return at + header + length <= data.size();
-}
-
-// Length of the complete BER element at the front of `data`, or 0 while it is incomplete.
-size_t CompleteMessage(const std::string &data)
-{
-    size_t header, length;
-    return ReadElement(data, 0, header, length) ? header + length : 0;
-}
 
 // The LDAPMessage without its controls ([0], after the message ID and the operation).
 std::string WithoutControls(const std::string &message)
 {
     size_t outerHeader, outerLength, idHeader, idLength, opHeader, opLength;
-    if (!ReadElement(message, 0, outerHeader, outerLength) ||
-        !ReadElement(message, outerHeader, idHeader, idLength) ||
-        !ReadElement(message, outerHeader + idHeader + idLength, opHeader, opLength))
+    if (!ReadElement(message, 0, message.size(), outerHeader, outerLength) ||
+        !ReadElement(message, outerHeader, message.size(), idHeader, idLength) ||
+        !ReadElement(message, outerHeader + idHeader + idLength, message.size(), opHeader, opLength))
         return message;
     const size_t bodyLength = idHeader + idLength + opHeader + opLength;
     if (bodyLength == outerLength)
@@ -57,7 +32,8 @@ std::string WithoutControls(const std::string &message)
 bool IsQuestion(const std::string &message)
 {
     size_t outerHeader, outerLength, idHeader, idLength;
-    if (!ReadElement(message, 0, outerHeader, outerLength) || !ReadElement(message, outerHeader, idHeader, idLength))
+    if (!ReadElement(message, 0, message.size(), outerHeader, outerLength) ||
+        !ReadElement(message, outerHeader, message.size(), idHeader, idLength))
         return false;
     const size_t at = outerHeader + idHeader + idLength;
     if (at >= message.size())

@@ -1,26 +1,8 @@
 #include "scripted_ldap_server.h"
 
-namespace {
+#include "ber_element.h"
 
-// Header and content length of the BER element at `at`, or false when it runs past `end`.
-bool ReadElement(const std::string &data, size_t at, size_t end, size_t &header, size_t &length)
-{
-    if (at + 2 > end)
-        return false;
-    const unsigned char first = static_cast<unsigned char>(data[at + 1]);
-    header = 2;
-    length = first;
-    if (first & 0x80) {
-        const size_t bytes = first & 0x7f;
-        if (bytes == 0 || bytes > 4 || at + 2 + bytes > end)
-            return false; // no client sends the indefinite form
-        length = 0;
-        for (size_t i = 0; i < bytes; ++i)
-            length = (length << 8) | static_cast<unsigned char>(data[at + 2 + i]);
-        header += bytes;
-    }
-    return length <= end - at - header;
-}
+namespace {
 
 // Walks the elements between `at` and `end`, one after another.
 struct Cursor {
@@ -304,13 +286,12 @@ void ScriptedLdapServer::Serve(SOCKET client, int connection)
         open = got > 0;
         if (open)
             pending.append(buffer, static_cast<size_t>(got));
-        size_t header, length;
-        while (open && ReadElement(pending, 0, pending.size(), header, length)) {
+        for (size_t length; open && (length = CompleteMessage(pending)) > 0;) {
             SeenRequest request;
             request.connection = connection;
             request.number = ++number;
-            request.message = pending.substr(0, header + length);
-            pending.erase(0, header + length);
+            request.message = pending.substr(0, length);
+            pending.erase(0, length);
             // Bytes that are no LDAPMessage end the connection, as with a real server.
             open = Parse(request.message, request) && Handle(client, request);
         }

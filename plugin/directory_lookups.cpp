@@ -1,6 +1,8 @@
 #include "directory_lookups.h"
 
+#include "domain_sid.h"
 #include "logon_observer.h"
+#include "nested_groups.h"
 #include "search_answer.h"
 #include "search_filter.h"
 #include "settings.h"
@@ -29,6 +31,18 @@ bool ReadSearchSetting(DirectorySession &session, const WCHAR *name, WideText &t
         return true;
     session.Fail();
     return false;
+}
+
+// The same, where the layout has a usual name for a missing setting.
+bool ReadLayoutSetting(DirectorySession &session, const DirectoryLayout &layout, const WCHAR *name, WideText &text)
+{
+    if (!ReadSearchSetting(session, name, text))
+        return false;
+    if (!text) {
+        if (const WCHAR *usual = UsualAttribute(layout.schema, name))
+            text = CopyWideText(usual);
+    }
+    return true;
 }
 
 // The DN of an entry, as the client decoded it.
@@ -85,22 +99,70 @@ NarrowText FirstGroupValue(DirectorySession &session, LDAPMessage *entry, const 
     return IsExactUtf8(first->bv_val, first->bv_len) ? CopyValue(*first) : nullptr;
 }
 
-// The user search: the user's DN and spelling, and the first value of the group attribute.
-void FindUserEntry(DirectorySession &session, const WCHAR *typedName, const char *typedUtf8,
-                   const WCHAR *groupAttribute, UserAndPrimaryGroup &found, NarrowText &groupValue)
+// The entry's values of one attribute, by its name; none when it has none.
+LdapBinaryValues EntryValues(DirectorySession &session, LDAPMessage *entry, const WCHAR *attribute)
+{
+    return LdapBinaryValues(ldap_get_values_lenW(session.get(), entry, const_cast<WCHAR *>(attribute)));
+}
+
+// The values of member_of that are exact UTF-8 DNs, as the user's direct groups.
+void ReadMemberOf(DirectorySession &session, LDAPMessage *entry, const WCHAR *memberOf, DnList &groups)
+{
+    LdapBinaryValues values = EntryValues(session, entry, memberOf);
+    if (!values)
+        return;
+    for (berval **value = values.get(); *value; ++value) {
+        WideText dn = WideFromUtf8((*value)->bv_val, (*value)->bv_len);
+        if (dn)
+            groups.Add(std::move(dn));
+    }
+}
+
+// The primary group's SID from the entry's objectSid and primaryGroupID; none when either is
+// missing or is not what Active Directory sends.
+WideText ReadPrimaryGroupSid(DirectorySession &session, LDAPMessage *entry)
+{
+    LdapBinaryValues sid = EntryValues(session, entry, L"objectSid");
+    LdapBinaryValues rid = EntryValues(session, entry, L"primaryGroupID");
+    if (!sid || !sid.get()[0] || !rid || !rid.get()[0])
+        return nullptr;
+    return PrimaryGroupSid(*sid.get()[0], *rid.get()[0]);
+}
+
+// What the user search finds besides the entry itself: how the primary group is looked for.
+struct PrimaryGroupKey {
+    NarrowText groupValue; // the first value of groupAttribute
+    WideText groupSid;     // Active Directory without groupAttribute: the primary group's SID
+};
+
+// The user search: the user's DN and spelling, and what names the primary group.
+void FindUserEntry(DirectorySession &session, const DirectoryLayout &layout, const WCHAR *typedName,
+                   const char *typedUtf8, const WCHAR *groupAttribute, UserAndPrimaryGroup &found,
+                   PrimaryGroupKey &key)
 {
     WideText userContainer, userAttribute;
     if (!ReadSearchSetting(session, L"user_container", userContainer) ||
-        !ReadSearchSetting(session, L"user_attribute", userAttribute) ||
-        !userAttribute)
+        !ReadLayoutSetting(session, layout, L"user_attribute", userAttribute) || !userAttribute)
         return;
-    // The group attribute and the name's own attribute; without a group attribute the list holds
-    // no name, which asks for all attributes.
-    WCHAR *attributes[3] = {const_cast<WCHAR *>(groupAttribute), userAttribute.get(), nullptr};
+    const bool bySid = layout.schema == Schema::Ad && !groupAttribute;
+    const WCHAR *memberOf = layout.schema == Schema::Rfc2307bis ? layout.memberOf.get() : nullptr;
+    // The group attribute and the name's own attribute, and what the layout reads of the entry;
+    // in rfc2307 without a group attribute the list holds no name, which asks for all attributes.
+    WCHAR *attributes[5] = {};
+    int n = 0;
+    if (groupAttribute)
+        attributes[n++] = const_cast<WCHAR *>(groupAttribute);
+    attributes[n++] = userAttribute.get();
+    if (bySid) {
+        attributes[n++] = const_cast<WCHAR *>(L"objectSid");
+        attributes[n++] = const_cast<WCHAR *>(L"primaryGroupID");
+    }
+    if (memberOf)
+        attributes[n++] = const_cast<WCHAR *>(memberOf);
+    const bool askAll = layout.schema == Schema::Rfc2307 && !groupAttribute;
     WideText filter = FormEqualityFilter(userAttribute.get(), typedUtf8, strlen(typedUtf8), kUserFilterBytes);
     SearchAnswer answer;
-    SearchSubtree(session, "user", userContainer.get(), filter.get(), groupAttribute ? attributes : nullptr, 1,
-                  answer);
+    SearchSubtree(session, "user", userContainer.get(), filter.get(), askAll ? nullptr : attributes, 1, answer);
     if (!answer.Complete() || answer.entries.Count() == 0)
         return;
     LDAPMessage *entry = answer.entries.At(0); // only the first counts, in the server's order
@@ -112,12 +174,40 @@ void FindUserEntry(DirectorySession &session, const WCHAR *typedName, const char
         session.observer->UserEntry(userDn.get(), name.get());
     if (!name)
         return; // found by the directory's matching rules, but not the name typed
-    if (groupAttribute)
-        groupValue = FirstGroupValue(session, entry, groupAttribute);
-    if (session.observer)
-        session.observer->GroupValue(groupValue.get());
+    if (groupAttribute) {
+        key.groupValue = FirstGroupValue(session, entry, groupAttribute);
+        if (session.observer)
+            session.observer->GroupValue(key.groupValue.get());
+    } else if (bySid) {
+        key.groupSid = ReadPrimaryGroupSid(session, entry);
+        if (session.observer)
+            session.observer->PrimaryGroupSid(key.groupSid.get());
+    } else if (session.observer) {
+        session.observer->GroupValue(nullptr);
+    }
+    if (memberOf) {
+        ReadMemberOf(session, entry, memberOf, found.memberOf);
+        found.memberOfRead = true;
+    }
     found.userDn = std::move(userDn);
     found.userName = std::move(name);
+}
+
+// The groups under base_dn whose `attribute` equals `value` (UTF-8), each offered to the walk;
+// nothing unless the answer is complete.
+void OfferGroupsWhere(DirectorySession &session, const WCHAR *baseDn, const WCHAR *attribute, const char *value,
+                      GroupWalk &walk, DnList *level)
+{
+    WideText filter = attribute ? FormEqualityFilter(attribute, value, strlen(value), kMembershipFilterBytes) : nullptr;
+    WCHAR *dnOnly[] = {kNoAttribute, nullptr};
+    SearchAnswer answer;
+    SearchSubtree(session, "memberships", baseDn, filter.get(), dnOnly, kKeepEveryEntry, answer);
+    if (!answer.Complete())
+        return;
+    for (ULONG i = 0; i < answer.entries.Count() && !walk.Full(); ++i) {
+        LdapWideText groupDn = EntryDn(session, answer.entries.At(i));
+        walk.Offer("membership", groupDn.get(), level);
+    }
 }
 
 } // namespace
@@ -139,23 +229,29 @@ bool IsBindableDn(const WCHAR *dn)
     return *p == L'=';
 }
 
-UserAndPrimaryGroup FindUserAndPrimaryGroup(DirectorySession &session, const WCHAR *typedName, const char *typedUtf8)
+UserAndPrimaryGroup FindUserAndPrimaryGroup(DirectorySession &session, const DirectoryLayout &layout,
+                                            const WCHAR *typedName, const char *typedUtf8)
 {
     UserAndPrimaryGroup found;
     WideText groupAttribute;
-    if (!ReadSearchSetting(session, L"groupAttribute", groupAttribute))
+    if (!ReadLayoutSetting(session, layout, L"groupAttribute", groupAttribute))
         return found;
-    NarrowText groupValue;
-    FindUserEntry(session, typedName, typedUtf8, groupAttribute.get(), found, groupValue);
-    if (!found.userDn || !groupValue)
+    PrimaryGroupKey key;
+    FindUserEntry(session, layout, typedName, typedUtf8, groupAttribute.get(), found, key);
+    if (!found.userDn || (!key.groupValue && !key.groupSid))
         return found;
 
     WideText baseDn;
     if (!ReadSearchSetting(session, L"base_dn", baseDn))
         return found;
-    WideText filter =
-        FormEqualityFilter(groupAttribute.get(), groupValue.get(), strlen(groupValue.get()), kGroupFilterBytes);
-    groupValue.reset();
+    // The SID is digits and dashes, which Active Directory accepts in a filter as they are.
+    NarrowText sidUtf8 = key.groupSid ? ToNarrowText(key.groupSid.get()) : nullptr;
+    WideText filter = key.groupValue ? FormEqualityFilter(groupAttribute.get(), key.groupValue.get(),
+                                                          strlen(key.groupValue.get()), kGroupFilterBytes)
+                      : sidUtf8      ? FormEqualityFilter(L"objectSid", sidUtf8.get(), strlen(sidUtf8.get()),
+                                                          kGroupFilterBytes)
+                                     : nullptr;
+    key = PrimaryGroupKey();
     WCHAR *dnOnly[] = {kNoAttribute, nullptr};
     SearchAnswer answer;
     SearchSubtree(session, "primary group", baseDn.get(), filter.get(), dnOnly, 1, answer);
@@ -166,22 +262,39 @@ UserAndPrimaryGroup FindUserAndPrimaryGroup(DirectorySession &session, const WCH
     return found;
 }
 
-void VisitMembershipDns(DirectorySession &session, const char *userName, GroupDnVisitor visit, void *context)
+void VisitMemberships(DirectorySession &session, const DirectoryLayout &layout, const UserAndPrimaryGroup &found,
+                      const char *userName, GroupWalk &walk)
 {
     WideText baseDn, memberAttribute;
-    if (!ReadSearchSetting(session, L"base_dn", baseDn) || !ReadSearchSetting(session, L"filter", memberAttribute))
+    if (!ReadSearchSetting(session, L"base_dn", baseDn) ||
+        !ReadLayoutSetting(session, layout, L"filter", memberAttribute))
         return;
-    WideText filter = memberAttribute ? FormEqualityFilter(memberAttribute.get(), userName, strlen(userName),
-                                                           kMembershipFilterBytes)
-                                      : nullptr;
-    WCHAR *dnOnly[] = {kNoAttribute, nullptr};
-    SearchAnswer answer;
-    SearchSubtree(session, "memberships", baseDn.get(), filter.get(), dnOnly, kKeepEveryEntry, answer);
-    if (!answer.Complete())
+    if (layout.schema == Schema::Rfc2307) {
+        OfferGroupsWhere(session, baseDn.get(), memberAttribute.get(), userName, walk, nullptr);
         return;
-    for (ULONG i = 0; i < answer.entries.Count(); ++i) {
-        LdapWideText groupDn = EntryDn(session, answer.entries.At(i));
-        if (groupDn)
-            visit(groupDn.get(), context);
     }
+    // Groups that list members by DN: without the user's entry there is nothing to search by.
+    NarrowText userDn = found.userDn ? ToNarrowText(found.userDn.get()) : nullptr;
+    if (!userDn || !memberAttribute)
+        return;
+    if (layout.schema == Schema::Ad) {
+        // LDAP_MATCHING_RULE_IN_CHAIN: every group that holds the user at any depth, in one search.
+        const size_t length = wcslen(memberAttribute.get());
+        static const WCHAR kInChain[] = L":1.2.840.113556.1.4.1941:";
+        WideText inChain = AllocWideText(length + ARRAYSIZE(kInChain));
+        if (!inChain)
+            return;
+        wcscpy(inChain.get(), memberAttribute.get());
+        wcscat(inChain.get(), kInChain);
+        OfferGroupsWhere(session, baseDn.get(), inChain.get(), userDn.get(), walk, nullptr);
+        return;
+    }
+    DnList direct;
+    if (found.memberOfRead) {
+        for (ULONG i = 0; i < found.memberOf.Count() && !walk.Full(); ++i)
+            walk.Offer("memberOf", found.memberOf.At(i), &direct);
+    } else {
+        OfferGroupsWhere(session, baseDn.get(), memberAttribute.get(), userDn.get(), walk, &direct);
+    }
+    FollowNestedGroups(session, baseDn.get(), memberAttribute.get(), layout.nesting, std::move(direct), walk);
 }

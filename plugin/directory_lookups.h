@@ -1,7 +1,10 @@
 // The two questions put to the directory about the user who logs on, on the logon's session.
 #pragma once
 
+#include "directory_layout.h"
 #include "directory_session.h"
+#include "dn_list.h"
+#include "group_walk.h"
 #include "ldap_holders.h"
 #include "text_blocks.h"
 
@@ -9,26 +12,35 @@ struct UserAndPrimaryGroup {
     LdapWideText userDn;         // the user's own entry, for the password check: always a DN fit to bind as
     LdapWideText primaryGroupDn; // only ever together with userDn
     NarrowText userName;         // the name as the user's entry spells it (UTF-8); only with userDn
+    DnList memberOf;             // rfc2307bis with member_of: the groups the entry lists, exact DNs
+    bool memberOfRead = false;   // the entry was asked for member_of (its list may still be empty)
 };
 
 // A request that fails closes the session (DirectorySession::Fail); what it would have found
 // is then missing, and the logon refuses.
 
+// A missing user_attribute, filter or groupAttribute stands for the layout's usual name.
+
 // The user's own entry under user_container: the first entry the search returns, and only when
 // one of its values of user_attribute equals the name typed, ignoring letter case as Windows
 // does for account names (an exact value preferred); a DN that is blank, not a DN, or that the
-// client had to repair is no entry to bind as. With it, the group under base_dn that carries the
-// first value of groupAttribute in the user's entry. `typedUtf8` is the typed name in UTF-8.
-UserAndPrimaryGroup FindUserAndPrimaryGroup(DirectorySession &session, const WCHAR *typedName, const char *typedUtf8);
+// client had to repair is no entry to bind as. With it, the primary group under base_dn: the
+// group that carries the first value of groupAttribute in the user's entry or, in Active
+// Directory without groupAttribute, the group whose objectSid is the user's domain SID and
+// primaryGroupID. `typedUtf8` is the typed name in UTF-8.
+UserAndPrimaryGroup FindUserAndPrimaryGroup(DirectorySession &session, const DirectoryLayout &layout,
+                                            const WCHAR *typedName, const char *typedUtf8);
 
-// Called with the DN of one group; the DN lives only for the call.
-using GroupDnVisitor = void (*)(const WCHAR *groupDn, void *context);
-
-// The entries under base_dn whose `filter` attribute equals `userName` (UTF-8): visit is called
-// for each one's DN, in the server's order; an entry without a DN is passed over. Nothing is
-// visited when filter is not set or the search did not end in success, an exceeded size limit,
-// a referral and search references included: such a result is no list of the user's groups.
-void VisitMembershipDns(DirectorySession &session, const char *userName, GroupDnVisitor visit, void *context);
+// The user's groups under base_dn, offered to the walk in the server's order; an entry without a
+// DN is passed over. Nothing is offered when filter is not set or a search did not end in
+// success, an exceeded size limit, a referral and search references included: such a result is
+// no list of the user's groups.
+// - rfc2307: the groups whose `filter` attribute equals `userName` (UTF-8), the entry's spelling;
+// - rfc2307bis: the groups whose `filter` attribute holds the user's DN (or the entry's member_of
+//   values), then `nesting` levels of the groups that list those;
+// - Active Directory: the groups that hold the user's DN at any depth (the matching rule in chain).
+void VisitMemberships(DirectorySession &session, const DirectoryLayout &layout, const UserAndPrimaryGroup &found,
+                      const char *userName, GroupWalk &walk);
 
 // True for a DN that a bind may name: not empty, no repair mark, and starting as a DN does
 // (an attribute type, then "=").

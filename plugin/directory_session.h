@@ -38,6 +38,8 @@ public:
 
     // Told of every search and finding; none for the plug-in itself.
     LogonObserver *observer = nullptr;
+    // Every search also carries Active Directory's domain-scope control.
+    bool domainScope = false;
 
     // The session ends here, whatever else was pending; nothing more is sent on it.
     void Fail();

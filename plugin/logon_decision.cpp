@@ -1,5 +1,7 @@
 #include "logon_decision.h"
 
+#include "account_name.h"
+#include "directory_layout.h"
 #include "directory_lookups.h"
 #include "directory_session.h"
 #include "group_lists.h"
@@ -28,7 +30,6 @@ struct LogonState {
     GroupList userList{L"userGroup"};
     GroupFlags flags;
     LogonObserver *observer = nullptr;
-    const char *asking = "primary group"; // what the DN being compared is, for the observer
 };
 
 // What the two lists say of one of the user's groups, added to the flags. Both lists are asked,
@@ -36,7 +37,7 @@ struct LogonState {
 // logon reads must not depend on the order in which the groups come back, and each list reads
 // on only as far as the question needs, so asking costs a read only where the list was never
 // read that far. A DN that the client had to repair may read as another group's: it is in no list.
-void GrantByGroupLists(const WCHAR *groupDn, void *context)
+void GrantByGroupLists(const char *how, const WCHAR *groupDn, void *context)
 {
     LogonState &state = *static_cast<LogonState *>(context);
     int adminIndex = -1, userIndex = -1;
@@ -49,30 +50,36 @@ void GrantByGroupLists(const WCHAR *groupDn, void *context)
             state.flags.allowed = true;
     }
     if (state.observer)
-        state.observer->Compared(state.asking, groupDn, adminIndex, userIndex);
+        state.observer->Compared(how, groupDn, adminIndex, userIndex);
 }
 
 // Everything between opening and closing the session.
-GroupFlags DecideOnOpenSession(DirectorySession &session, const WCHAR *userName, const WCHAR *password)
+GroupFlags DecideOnOpenSession(DirectorySession &session, const DirectoryLayout &layout, const WCHAR *userName,
+                               const WCHAR *password)
 {
+    // The account name without a domain that is this one's; a name of another domain is searched
+    // for by no one.
+    WideText accountName = AccountNameForSearch(userName, layout.schema == Schema::Ad ? layout.domains.get() : nullptr);
     // UTF-8, exactly: a name that does not convert (a lone surrogate) is searched for by no one.
-    NarrowText typedUtf8 = ToNarrowText(userName);
+    NarrowText typedUtf8 = accountName ? ToNarrowText(accountName.get()) : nullptr;
     if (!typedUtf8)
         return GroupFlags();
 
     LogonState state;
     state.observer = session.observer;
-    UserAndPrimaryGroup found = FindUserAndPrimaryGroup(session, userName, typedUtf8.get());
+    // Directories whose groups list groups may name one group many times over: each is put to
+    // the lists once, and a cycle ends. rfc2307 puts every answer to the lists, as it always has.
+    GroupWalk walk(GrantByGroupLists, &state, layout.schema != Schema::Rfc2307);
+    UserAndPrimaryGroup found = FindUserAndPrimaryGroup(session, layout, accountName.get(), typedUtf8.get());
     if (found.primaryGroupDn) {
-        GrantByGroupLists(found.primaryGroupDn.get(), &state);
+        walk.Offer("primary group", found.primaryGroupDn.get(), nullptr);
         found.primaryGroupDn.reset();
     }
     // The memberships of the name as the user's entry spells it: the directory matches memberUid
     // exactly, and the user may have typed it in any case. Without an entry, the name as typed;
     // that logon is refused in any case. Every membership is put to the lists, also once both
     // flags are set, for the reason above.
-    state.asking = "membership";
-    VisitMembershipDns(session, found.userName ? found.userName.get() : typedUtf8.get(), GrantByGroupLists, &state);
+    VisitMemberships(session, layout, found, found.userName ? found.userName.get() : typedUtf8.get(), walk);
 
     GroupFlags flags = state.flags;
     if (flags.allowed && !VerifyUserPassword(session, found.userDn.get(), password))
@@ -80,18 +87,26 @@ GroupFlags DecideOnOpenSession(DirectorySession &session, const WCHAR *userName,
     // A request that failed closed the session: whatever was found before decides nothing.
     if (session.Failed())
         flags = GroupFlags();
-    return flags; // the lists, the user DN, then the narrow user name, are released here
+    return flags; // the groups met, the lists, the user DN, then the narrow user name, are released here
 }
 
 Outcome Attempt(const WCHAR *userName, const WCHAR *password, LogonObserver *observer)
 {
     Outcome outcome;
-    DirectorySession session = OpenDirectorySession(observer);
-    if (!session)
+    // A layout Corvane cannot understand is refused as no server would be: nothing is sent.
+    DirectoryLayout layout;
+    if (!ReadDirectoryLayout(layout)) {
         outcome.connectionFailed = true;
-    else
-        outcome.flags = DecideOnOpenSession(session, userName, password);
-    return outcome; // the session is closed here
+        return outcome;
+    }
+    DirectorySession session = OpenDirectorySession(observer);
+    if (!session) {
+        outcome.connectionFailed = true;
+        return outcome;
+    }
+    session.domainScope = layout.schema == Schema::Ad;
+    outcome.flags = DecideOnOpenSession(session, layout, userName, password);
+    return outcome; // the session, then the layout, are released here
 }
 
 } // namespace

@@ -16,6 +16,9 @@ public:
     virtual void UserEntry(const WCHAR *userDn, const char *name) = 0;
     // The first value of the group attribute (UTF-8); none when the entry has none or it is not exact.
     virtual void GroupValue(const char *value) = 0;
+    // Active Directory: the SID the primary group is looked for by; none when the entry's
+    // objectSid or primaryGroupID is missing or not what Active Directory sends.
+    virtual void PrimaryGroupSid(const WCHAR *sid) { (void)sid; }
     // One group DN put to both lists: the index of its entry in each, or -1.
     virtual void Compared(const char *how, const WCHAR *groupDn, int adminIndex, int userIndex) = 0;
     virtual void PasswordChecked(bool accepted) = 0;

@@ -1,6 +1,7 @@
 #include "search_answer.h"
 
 #include "logon_observer.h"
+#include "pointer_array.h"
 
 namespace {
 
@@ -14,6 +15,10 @@ constexpr ULONG kMaxMessages = 1000000;
 // ManageDsaIT (RFC 3296): referral objects come back as the plain entries they are, not as
 // search references. Not critical, so a server without it still answers.
 WCHAR kManageDsaItOid[] = L"2.16.840.1.113730.3.4.2";
+// LDAP_SERVER_DOMAIN_SCOPE_OID: Active Directory leaves out the continuation references to its
+// other naming contexts (CN=Configuration) that end every subtree search from the domain's root,
+// and that would void the answer. Not critical either.
+WCHAR kDomainScopeOid[] = L"1.2.840.113556.1.4.1339";
 
 } // namespace
 
@@ -27,15 +32,8 @@ EntryList::~EntryList()
 
 bool EntryList::Add(LdapResult entry)
 {
-    if (count_ == capacity_) {
-        const ULONG capacity = capacity_ ? 2 * capacity_ : 16;
-        const SIZE_T bytes = capacity * sizeof(LDAPMessage *);
-        void *grown = items_ ? HeapReAlloc(GetProcessHeap(), 0, items_, bytes) : HeapAlloc(GetProcessHeap(), 0, bytes);
-        if (!grown)
-            return false; // the entry is released by its holder
-        items_ = static_cast<LDAPMessage **>(grown);
-        capacity_ = capacity;
-    }
+    if (!MakeRoomForOne(items_, count_, capacity_))
+        return false; // the entry is released by its holder
     items_[count_++] = entry.release();
     return true;
 }
@@ -46,7 +44,8 @@ void SearchSubtree(DirectorySession &session, const char *what, const WCHAR *bas
     if (!session || !filter) // closed when an earlier request failed; no filter, no search
         return;
     LDAPControlW manageDsaIt = {kManageDsaItOid, {0, nullptr}, FALSE};
-    LDAPControlW *serverControls[] = {&manageDsaIt, nullptr};
+    LDAPControlW domainScope = {kDomainScopeOid, {0, nullptr}, FALSE};
+    LDAPControlW *serverControls[] = {&manageDsaIt, session.domainScope ? &domainScope : nullptr, nullptr};
     ULONG messageId = 0;
     const DWORD deadline = session.Deadline();
     // The server's own time limit is the same as the client's wait.

@@ -39,8 +39,8 @@ struct SearchAnswer {
 };
 
 // A subtree search from `base` with the filter, asking for `attributes` (none: all), with the
-// ManageDsaIT control. The whole answer is read within the session's limit; at most `keep`
-// entries are kept. Out of time, or an answer past all reason, closes the session (Fail): the
+// ManageDsaIT control, and the domain-scope control when the session asks for it. The whole
+// answer is read within the session's limit; at most `keep` entries are kept. Out of time, or an answer past all reason, closes the session (Fail): the
 // logon then refuses. Nothing is sent when the session is already closed.
 void SearchSubtree(DirectorySession &session, const char *what, const WCHAR *base, const WCHAR *filter,
                    WCHAR **attributes, ULONG keep, SearchAnswer &answer);

@@ -65,3 +65,54 @@ WideText FormEqualityFilter(const WCHAR *attribute, const char *value, SIZE_T va
     // sends it as the same UTF-8.
     return WideFromUtf8(filter.get(), static_cast<ULONG>(out - filter.get()));
 }
+
+AnyOfFilter::AnyOfFilter(const WCHAR *attribute, SIZE_T capacity)
+    : name_(attribute ? ToNarrowText(attribute) : nullptr), items_(AllocNarrowText(capacity)), capacity_(capacity)
+{
+}
+
+bool AnyOfFilter::Add(const char *value, SIZE_T length)
+{
+    if (!name_ || !items_ || !value)
+        return false;
+    NarrowText escaped = EscapeFilterValue(value, length);
+    if (!escaped)
+        return false;
+    const SIZE_T nameLength = strlen(name_.get());
+    const SIZE_T escapedLength = strlen(escaped.get());
+    const SIZE_T itemLength = nameLength + escapedLength + 3; // "(", "=", ")"
+    // Room kept for "(|", ")" and the zero byte around the whole.
+    if (used_ + itemLength + 4 > capacity_)
+        return false;
+    char *out = items_.get() + used_;
+    *out++ = '(';
+    memcpy(out, name_.get(), nameLength);
+    out += nameLength;
+    *out++ = '=';
+    memcpy(out, escaped.get(), escapedLength);
+    out += escapedLength;
+    *out++ = ')';
+    used_ += itemLength;
+    ++count_;
+    return true;
+}
+
+WideText AnyOfFilter::Form() const
+{
+    if (count_ == 0)
+        return nullptr;
+    NarrowText whole = AllocNarrowText(used_ + 4);
+    if (!whole)
+        return nullptr;
+    char *out = whole.get();
+    if (count_ > 1) {
+        *out++ = '(';
+        *out++ = '|';
+    }
+    memcpy(out, items_.get(), used_);
+    out += used_;
+    if (count_ > 1)
+        *out++ = ')';
+    *out = 0;
+    return WideFromUtf8(whole.get(), static_cast<ULONG>(out - whole.get()));
+}

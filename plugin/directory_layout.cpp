@@ -1,0 +1,64 @@
+#include "directory_layout.h"
+
+#include "settings.h"
+#include "text_conversion.h"
+
+#include <wchar.h>
+
+namespace {
+
+struct UsualName {
+    Schema schema;
+    const WCHAR *setting;
+    const WCHAR *attribute;
+};
+
+const UsualName kUsualNames[] = {
+    {Schema::Rfc2307bis, L"user_attribute", L"uid"},
+    {Schema::Rfc2307bis, L"filter", L"member"},
+    {Schema::Rfc2307bis, L"groupAttribute", L"gidNumber"},
+    {Schema::Ad, L"user_attribute", L"sAMAccountName"},
+    {Schema::Ad, L"filter", L"member"},
+};
+
+bool ReadSchema(Schema &schema)
+{
+    schema = Schema::Rfc2307;
+    WideText text = ReadSettingWideText(L"schema");
+    if (!text)
+        return true;
+    // Letter case aside, as Windows administrators write such names; nothing else is tolerated.
+    if (CompareStringOrdinal(text.get(), -1, L"rfc2307", -1, TRUE) == CSTR_EQUAL)
+        schema = Schema::Rfc2307;
+    else if (CompareStringOrdinal(text.get(), -1, L"rfc2307bis", -1, TRUE) == CSTR_EQUAL)
+        schema = Schema::Rfc2307bis;
+    else if (CompareStringOrdinal(text.get(), -1, L"ad", -1, TRUE) == CSTR_EQUAL)
+        schema = Schema::Ad;
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+bool ReadDirectoryLayout(DirectoryLayout &layout)
+{
+    if (!ReadSchema(layout.schema))
+        return false;
+    // Read under every schema, so that a value Corvane cannot understand is never silently
+    // ignored by one layout and obeyed by another.
+    if (!ReadSettingNumber(L"nesting", 3, layout.nesting))
+        return false;
+    if (!ReadExactSettingText(L"member_of", layout.memberOf) || !ReadExactSettingText(L"domain", layout.domains))
+        return false;
+    return true;
+}
+
+const WCHAR *UsualAttribute(Schema schema, const WCHAR *settingName)
+{
+    for (const UsualName &usual : kUsualNames) {
+        if (usual.schema == schema && wcscmp(usual.setting, settingName) == 0)
+            return usual.attribute;
+    }
+    return nullptr;
+}

@@ -1,0 +1,62 @@
+#include "nested_groups.h"
+
+#include "search_answer.h"
+#include "search_filter.h"
+#include "text_conversion.h"
+
+#include <stdio.h>
+#include <string.h>
+
+namespace {
+
+// Fifty DNs of the longest that a narrow text holds, each escaped at three bytes a byte, would
+// be past this; such a search is split earlier.
+constexpr SIZE_T kLevelFilterBytes = 64 * 1024;
+
+WCHAR kNoAttribute[] = L"1.1";
+
+// The next part of `level` from `next` on, as one filter: up to kGroupsPerSearch DNs that have
+// exact UTF-8 and were never repaired by the client (such a DN would ask for another group).
+WideText NextLevelFilter(const WCHAR *memberAttribute, const DnList &level, ULONG &next)
+{
+    AnyOfFilter filter(memberAttribute, kLevelFilterBytes);
+    while (next < level.Count() && filter.Count() < kGroupsPerSearch) {
+        const WCHAR *dn = level.At(next);
+        NarrowText utf8 = HoldsRepairMark(dn) ? nullptr : ToNarrowText(dn);
+        if (utf8 && !filter.Add(utf8.get(), strlen(utf8.get()))) {
+            if (filter.Count() == 0)
+                ++next; // fits no filter at all: not followed
+            break;
+        }
+        ++next;
+    }
+    return filter.Form();
+}
+
+} // namespace
+
+void FollowNestedGroups(DirectorySession &session, const WCHAR *baseDn, const WCHAR *memberAttribute, DWORD nesting,
+                        DnList level, GroupWalk &walk)
+{
+    WCHAR *dnOnly[] = {kNoAttribute, nullptr};
+    for (DWORD depth = 1; depth <= nesting && level.Count() > 0 && !walk.Full(); ++depth) {
+        char what[40];
+        snprintf(what, sizeof what, "nested groups, level %lu", static_cast<unsigned long>(depth));
+        DnList above;
+        ULONG next = 0;
+        while (next < level.Count() && !walk.Full()) {
+            WideText filter = NextLevelFilter(memberAttribute, level, next);
+            if (!filter)
+                continue; // nothing of this part could be asked for
+            SearchAnswer answer;
+            SearchSubtree(session, what, baseDn, filter.get(), dnOnly, kKeepEveryEntry, answer);
+            if (!answer.Complete())
+                return;
+            for (ULONG i = 0; i < answer.entries.Count() && !walk.Full(); ++i) {
+                LdapWideText groupDn(ldap_get_dnW(session.get(), answer.entries.At(i)));
+                walk.Offer(what, groupDn.get(), &above);
+            }
+        }
+        level = std::move(above);
+    }
+}

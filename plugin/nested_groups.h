@@ -1,0 +1,17 @@
+// Groups that list other groups by DN: the levels above a user's direct groups.
+#pragma once
+
+#include "directory_session.h"
+#include "dn_list.h"
+#include "group_walk.h"
+
+// At most this many DNs in the filter of one search; a level with more is asked in several.
+constexpr ULONG kGroupsPerSearch = 50;
+
+// Up to `nesting` levels above the groups in `level`: each level is the groups under `baseDn`
+// whose `memberAttribute` lists a group of the level below, asked as
+// "(|(memberAttribute=G1)...(memberAttribute=Gn))". Every group found is offered to the walk,
+// which passes over the groups it met before, so that a cycle ends, and stops at its most
+// groups. An answer that is not complete ends the walk there: what it did not say grants nothing.
+void FollowNestedGroups(DirectorySession &session, const WCHAR *baseDn, const WCHAR *memberAttribute, DWORD nesting,
+                        DnList level, GroupWalk &walk);

@@ -35,6 +35,7 @@ public:
         while (*text && length_ + 1 < kUnits)
             units_[length_++] = *text++;
     }
+    // In hex, the authority's twelve digits, zeros first.
     void AppendNumber(ULONGLONG number, bool hex)
     {
         WCHAR digits[24];
@@ -43,7 +44,7 @@ public:
         do {
             digits[n++] = L"0123456789ABCDEF"[number % base];
             number /= base;
-        } while (number);
+        } while (number || (hex && n < 12));
         while (n > 0 && length_ + 1 < kUnits)
             units_[length_++] = digits[--n];
     }

@@ -5,7 +5,7 @@ set -eu
 
 PACKAGES="make cmake g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest \
 wine wine32:i386 wine64 slapd ldap-utils xvfb x11-utils imagemagick xauth procps openssl \
-gcc libc6-dev libldap-dev wixl msitools zip"
+gcc libc6-dev libldap-dev wixl msitools zip 389-ds-base"
 
 as_root() {
     if [ "$(id -u)" = 0 ]; then "$@"

@@ -10,14 +10,7 @@ workdir=$1
 shift
 certs=$workdir-certs # slapd-start.sh empties the work directory itself
 rm -rf "$certs"
-mkdir -p "$certs"
-openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Corvane Test CA" \
-    -keyout "$certs/ca.key" -out "$certs/ca.crt" 2>/dev/null
-openssl req -newkey rsa:2048 -nodes -subj "/CN=127.0.0.1" \
-    -keyout "$certs/server.key" -out "$certs/server.csr" 2>/dev/null
-printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\n' >"$certs/san.cnf"
-openssl x509 -req -days 2 -in "$certs/server.csr" -CA "$certs/ca.crt" -CAkey "$certs/ca.key" \
-    -CAcreateserial -extfile "$certs/san.cnf" -out "$certs/server.crt" 2>/dev/null
+sh "$(dirname "$0")/test-ca.sh" "$certs"
 cat >"$certs/tls.conf" <<END
 TLSCACertificateFile $certs/ca.crt
 TLSCertificateFile $certs/server.crt

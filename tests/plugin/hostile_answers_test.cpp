@@ -183,4 +183,44 @@ TEST_F(HostileAnswersTest, SettingTextsAndValuesBeyondAsciiReachTheServerAsTheir
     EXPECT_EQ(requests[2].dn, "ou=gr\xC5\x8Dups,dc=example,dc=org");
 }
 
+TEST_F(HostileAnswersTest, GroupsThatListGroupsCountAThousandGroupsAtMostAndEachOnce)
+{
+    // A membership answer of 1,200 groups, some named twice: the first thousand different ones
+    // are put to the lists, nothing after them, and no level above is asked for.
+    SettingsKey::SetText(L"schema", L"rfc2307bis");
+    SettingsKey::SetNumber(L"timeout", 20); // Wine's client reads such an answer in about three seconds
+    auto group = [](int n) { return "cn=g" + std::to_string(n) + ",ou=groups,dc=example,dc=org"; };
+    const struct {
+        const char *what;
+        int staffAt;    // where in the answer staff comes, 1-based
+        bool repeats;   // the first ten groups come twice, before the rest
+        int result;
+    } cases[] = {
+        {"staff as the thousandth group", 1000, false, 1},
+        {"staff as the thousand-and-first", 1001, false, 0},
+        {"repeats take no place among the thousand", 1000, true, 1},
+    };
+    for (const auto &c : cases) {
+        ScriptedLdapServer server(Relay2Port());
+        ASSERT_TRUE(server.Listening());
+        server.Answer(2, {SearchEntry(kAliceDn, {{"gidNumber", {"5999"}}, {"uid", {"alice"}}}), SearchDone(0)});
+        server.Answer(3, {SearchDone(0)});
+        std::vector<ScriptedReply> groups;
+        for (int i = 1; c.repeats && i <= 10; ++i)
+            groups.push_back(SearchEntry(group(i)));
+        for (int i = 1; i <= 1200; ++i)
+            groups.push_back(SearchEntry(i == c.staffAt ? kStaffDn : group(i)));
+        groups.push_back(SearchDone(0));
+        server.Answer(4, std::move(groups));
+        const LogonOutcome got = RunLogon(plugin, L"alice", L"alice-pw");
+        EXPECT_EQ(got.result, c.result) << c.what;
+        EXPECT_FALSE(got.adminSet) << c.what;
+        EXPECT_EQ(UserBinds(server), size_t(c.result)) << c.what;
+        size_t searches = 0;
+        for (const SeenRequest &r : server.Requests())
+            searches += r.op == 0x63;
+        EXPECT_EQ(searches, 3u) << c.what << ": the user, the primary group, the memberships; no level above";
+    }
+}
+
 } // namespace

@@ -157,9 +157,10 @@ TEST_F(NestedGroupsTest, DirectoryServerWithMemberOf)
     // The memberOf plug-in lists every group a user is in, at any depth: the membership search is
     // not sent, and one search asks for the groups above all of them together, which the
     // server's order of values decides; none of those is new.
-    SlapdLog log("CORVANE_DIRSRV_LOG");
+    SlapdLog log("CORVANE_DIRSRV_LOG"), whole("CORVANE_DIRSRV_LOG");
     Configure("CORVANE_DIRSRV_PORT");
     SettingsKey::SetText(L"member_of", L"memberOf");
+    whole.Mark();
     ExpectRows(log, {
         {"memberOf: the primary group", L"ben", L"ben-pw", 1, true, {"(uid=ben)", "(gidNumber=5001)", "BIND @ben"}},
         {"memberOf: a direct membership", L"carla", L"carla-pw", 1, false,
@@ -174,7 +175,7 @@ TEST_F(NestedGroupsTest, DirectoryServerWithMemberOf)
         {"memberOf: a wrong password", L"carla", L"wrong", 0, false,
          {"(uid=carla)", "(gidNumber=5999)", "(member=#staff)", "BIND @carla"}},
     }, "389-ds");
-    EXPECT_EQ(log.Matching("attrs=\"gidNumber uid memberOf\"").size(), 7u) << "the user search asks for memberOf";
+    EXPECT_EQ(whole.Matching("attrs=\"gidNumber uid memberOf\"").size(), 7u) << "the user search asks for memberOf";
 }
 
 TEST_F(NestedGroupsTest, ASchemaCorvaneDoesNotKnowRefusesWithoutARequest)

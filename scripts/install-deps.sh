@@ -5,7 +5,8 @@ set -eu
 
 PACKAGES="make cmake g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest \
 wine wine32:i386 wine64 slapd ldap-utils xvfb x11-utils imagemagick xauth procps openssl \
-gcc libc6-dev libldap-dev wixl msitools zip 389-ds-base"
+gcc libc6-dev libldap-dev wixl msitools zip 389-ds-base \
+samba samba-dsdb-modules samba-ad-provision samba-vfs-modules"
 
 as_root() {
     if [ "$(id -u)" = 0 ]; then "$@"

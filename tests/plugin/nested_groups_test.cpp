@@ -2,8 +2,7 @@
 // slapd and a 389 Directory Server that hold the same users and groups (tests/ldap/directory-bis.ldif,
 // tests/ldap/dirsrv-nested.ldif). Each row gives the result, the flag and every request that
 // reached the server, as its log shows them.
-#include "corvane_plugin.h"
-#include "request_trail.h"
+#include "logon_rows.h"
 #include "settings_key.h"
 #include "slapd_log.h"
 #include "test_env.h"
@@ -15,14 +14,7 @@ namespace {
 
 const char kConnectionError[] = "Error connecting to server";
 
-struct Row {
-    const char *what;
-    std::wstring user;
-    std::wstring password;
-    int result;
-    bool admin;
-    std::vector<std::string> requests; // shorthand: @user, #group (TrailNames)
-};
+using Row = LogonRow;
 
 const TrailNames kNames{"uid=", ",ou=people,dc=example,dc=org", "cn=", ",ou=groups,dc=example,dc=org"};
 
@@ -82,22 +74,9 @@ protected:
         SettingsKey::SetText(L"userGroup1", L"cn=developers,ou=groups,dc=example,dc=org");
     }
 
-    void ExpectRow(SlapdLog &log, const Row &row, const char *server)
-    {
-        log.Mark();
-        const LogonOutcome got = RunLogon(plugin, row.user, row.password);
-        EXPECT_EQ(got.result, row.result) << server << ": " << row.what;
-        EXPECT_EQ(got.adminSet, row.admin) << server << ": " << row.what;
-        EXPECT_EQ(got.errorText, L"") << server << ": " << row.what;
-        std::vector<std::string> expected;
-        for (const std::string &item : row.requests)
-            expected.push_back(kNames.Expand(item));
-        EXPECT_EQ(CompareTrail(expected, AwaitTrail(log, expected.size())), "") << server << ": " << row.what;
-    }
     void ExpectRows(SlapdLog &log, const std::vector<Row> &rows, const char *server)
     {
-        for (const Row &row : rows)
-            ExpectRow(log, row, server);
+        ExpectLogonRows(plugin, log, kNames, {}, rows, server);
     }
 
     CorvanePlugin plugin;
@@ -147,8 +126,8 @@ TEST_F(NestedGroupsTest, ALevelOfManyGroupsIsAskedFiftyAtATime)
         snprintf(name, sizeof name, "wide-%02d", i);
         (i <= 50 ? first : second) += kNames.Expand(std::string("(member=#") + name + ")");
     }
-    ExpectRow(log, {"sixty direct groups, the last a member of staff", L"wendy", L"wendy-pw", 1, false,
-                    {"(uid=wendy)", "(gidNumber=5999)", "(member=@wendy)", first + ")", second + ")", "BIND @wendy"}},
+    ExpectRows(log, {{"sixty direct groups, the last a member of staff", L"wendy", L"wendy-pw", 1, false,
+                    {"(uid=wendy)", "(gidNumber=5999)", "(member=@wendy)", first + ")", second + ")", "BIND @wendy"}}},
               "slapd");
 }
 

@@ -19,6 +19,17 @@ bool QuotedAfter(const std::string &line, const std::string &key, std::string &v
     return true;
 }
 
+// The text between `key` and the "] basedn:" after it (a filter may hold "]").
+bool BracketedAfter(const std::string &line, const std::string &key, std::string &value)
+{
+    const size_t at = line.find(key);
+    const size_t end = at == std::string::npos ? at : line.find("] basedn: [", at);
+    if (end == std::string::npos)
+        return false;
+    value = line.substr(at + key.size(), end - at - key.size());
+    return true;
+}
+
 } // namespace
 
 std::vector<std::string> RequestTrail(const SlapdLog &log)
@@ -28,6 +39,12 @@ std::vector<std::string> RequestTrail(const SlapdLog &log)
         std::string value;
         if (line.find(" SRCH base=") != std::string::npos && QuotedAfter(line, "filter=\"", value))
             trail.push_back(value);
+        // Samba at log level 10: one line for each search as it ends, one for each simple bind.
+        else if (line.find("ldapsrv_SearchRequest: LDAP Query:") != std::string::npos &&
+                 BracketedAfter(line, " filter: [", value))
+            trail.push_back(value);
+        else if (line.compare(0, 15, "BindSimple dn: ") == 0 && line.size() > 15)
+            trail.push_back("BIND " + line.substr(15));
         // slapd logs a bind twice, as asked (method=) and as done (mech=).
         else if (line.find(" BIND dn=") != std::string::npos && line.find(" method=") != std::string::npos &&
                  QuotedAfter(line, "BIND dn=\"", value) && !value.empty())

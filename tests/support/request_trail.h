@@ -1,6 +1,7 @@
 // What a directory server logged of a client's requests since a mark, in order: slapd's stats log
 // and the 389 Directory Server's access log write searches and binds alike
-// (SRCH base="..." ... filter="...", BIND dn="..." method=128).
+// (SRCH base="..." ... filter="...", BIND dn="..." method=128); Samba, at log level 10, writes
+// "BindSimple dn: ..." and "ldapsrv_SearchRequest: LDAP Query: ... filter: [...] basedn: [...]".
 #pragma once
 
 #include "slapd_log.h"

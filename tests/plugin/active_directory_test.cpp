@@ -1,0 +1,108 @@
+// Active Directory: the real DLL against a real Samba AD domain controller (tests/env/samba-fixture.sh)
+// over StartTLS and LDAPS, with a search account, as such a domain demands. The users and groups
+// are those of the other layouts' tests; each row gives the result, the flag and every search
+// and bind that reached the server, as its log shows them.
+#include "admin_tool.h"
+#include "logon_rows.h"
+#include "settings_key.h"
+#include "slapd_log.h"
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+// The fixture fixes the domain's SID; RIDs follow the order the fixture makes its entries in.
+const char kDomainSid[] = "S-1-5-21-1004336348-1177238915-682003330";
+const TrailNames kNames{"CN=", ",OU=people,DC=example,DC=com", "CN=", ",OU=groups,DC=example,DC=com"};
+
+// CORVANE_SAMBA_ADDRESS from the file the fixture leaves.
+std::wstring SambaAddress()
+{
+    std::ifstream file(ToWinePath(RequiredEnv("CORVANE_SAMBA_ENV")));
+    std::string line;
+    while (std::getline(file, line)) {
+        const std::string key = "CORVANE_SAMBA_ADDRESS=";
+        if (line.compare(0, key.size(), key) == 0)
+            return Widen(line.substr(key.size()));
+    }
+    ADD_FAILURE() << "no address in the Samba fixture's address.env";
+    return L"";
+}
+
+std::string Sid(int rid) { return std::string(kDomainSid) + "-" + std::to_string(rid); }
+std::string InChain(const std::string &user) { return "(member:1.2.840.113556.1.4.1941:=@" + user + ")"; }
+
+// A user's searches: the entry, the primary group by SID (513: Domain Users, 1112: admins), the
+// groups at every depth; and the bind as the user when a group allowed the logon.
+std::vector<std::string> Searches(const std::string &user, int primaryRid, bool bind)
+{
+    std::vector<std::string> requests = {"(sAMAccountName=" + user + ")", "(objectSid=" + Sid(primaryRid) + ")",
+                                         InChain(user)};
+    if (bind)
+        requests.push_back("BIND @" + user);
+    return requests;
+}
+
+class ActiveDirectoryTest : public ::testing::TestWithParam<const wchar_t *> {
+protected:
+    void SetUp() override
+    {
+        SettingsKey::Reset();
+        SettingsKey::SetText(L"schema", L"ad");
+        SettingsKey::SetText(L"server", SambaAddress());
+        SettingsKey::SetText(L"tls", GetParam());
+        SettingsKey::SetText(L"bind_dn", L"reader@example.com");
+        SettingsKey::SetText(L"domain", L"EXAMPLE example.com");
+        // The domain's root for both: every subtree search from it would end with a reference to
+        // CN=Configuration, but for the domain-scope control.
+        SettingsKey::SetText(L"base_dn", L"DC=example,DC=com");
+        SettingsKey::SetText(L"user_container", L"DC=example,DC=com");
+        SettingsKey::SetText(L"adminGroup0", L"CN=admins,OU=groups,DC=example,DC=com");
+        SettingsKey::SetText(L"userGroup0", L"CN=staff,OU=groups,DC=example,DC=com");
+        SettingsKey::SetText(L"userGroup1", L"CN=developers,OU=groups,DC=example,DC=com");
+        ASSERT_EQ(RunAdmin(L"set-bind-password", "reader-pw\n").exitCode, 0u);
+    }
+    void TearDown() override { SettingsKey::Remove(); }
+
+    // Every logon opens its session with the search account's bind.
+    void ExpectRows(const std::vector<LogonRow> &rows)
+    {
+        ExpectLogonRows(plugin, log, kNames, {"BIND reader@example.com"}, rows, "Samba");
+    }
+
+    CorvanePlugin plugin;
+    SlapdLog log{"CORVANE_SAMBA_LOG"};
+};
+
+TEST_P(ActiveDirectoryTest, GroupsAtEveryDepthThePrimaryGroupAndTheDomainsNames)
+{
+    ExpectRows({
+        {"the primary group, by SID", L"ben", L"ben-pw", 1, true, Searches("ben", 1112, true)},
+        {"a direct membership", L"carla", L"carla-pw", 1, false, Searches("carla", 513, true)},
+        {"a group one level up", L"dan", L"dan-pw", 1, false, Searches("dan", 513, true)},
+        {"two levels up", L"gus", L"gus-pw", 1, false, Searches("gus", 513, true)},
+        {"three levels up", L"hana", L"hana-pw", 1, false, Searches("hana", 513, true)},
+        {"four levels up: the chain has no limit", L"ivan", L"ivan-pw", 1, false, Searches("ivan", 513, true)},
+        {"a cycle", L"luke", L"luke-pw", 1, false, Searches("luke", 513, true)},
+        {"an administrator group above", L"mona", L"mona-pw", 1, true, Searches("mona", 513, true)},
+        {"no group", L"erin", L"erin-pw", 0, false, Searches("erin", 513, false)},
+        {"a wrong password", L"dan", L"Dan-pw", 0, false, Searches("dan", 513, true)},
+        {"an empty password: no bind", L"dan", L"", 0, false, Searches("dan", 513, false)},
+        {"the domain's NetBIOS name", L"EXAMPLE\\ben", L"ben-pw", 1, true, Searches("ben", 1112, true)},
+        {"the domain's DNS name, in capitals", L"ben@EXAMPLE.COM", L"ben-pw", 1, true, Searches("ben", 1112, true)},
+        {"another domain: no search", L"OTHER\\ben", L"ben-pw", 0, false, {}},
+        {"another domain's DNS name: no search", L"ben@example.org", L"ben-pw", 0, false, {}},
+    });
+    SettingsKey::Delete(L"domain");
+    ExpectRows({
+        {"without domain, a down-level name is searched as typed", L"EXAMPLE\\ben", L"ben-pw", 0, false,
+         {"(sAMAccountName=EXAMPLE\\5Cben)"}},
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, ActiveDirectoryTest, ::testing::Values(L"starttls", L"ldaps"));
+
+} // namespace

@@ -39,6 +39,18 @@ bool ReadSchema(Schema &schema)
     return true;
 }
 
+// The setting's exact text into `units`, empty when it is not set; false when it is not exact.
+bool ReadLayoutText(const WCHAR *name, WCHAR (&units)[kLayoutTextUnits])
+{
+    WideText text;
+    if (!ReadExactSettingText(name, text))
+        return false;
+    units[0] = 0;
+    if (text)
+        lstrcpynW(units, text.get(), kLayoutTextUnits);
+    return true; // the block is released here
+}
+
 } // namespace
 
 bool ReadDirectoryLayout(DirectoryLayout &layout)
@@ -49,9 +61,7 @@ bool ReadDirectoryLayout(DirectoryLayout &layout)
     // ignored by one layout and obeyed by another.
     if (!ReadSettingNumber(L"nesting", 3, layout.nesting))
         return false;
-    if (!ReadExactSettingText(L"member_of", layout.memberOf) || !ReadExactSettingText(L"domain", layout.domains))
-        return false;
-    return true;
+    return ReadLayoutText(L"member_of", layout.memberOf) && ReadLayoutText(L"domain", layout.domains);
 }
 
 const WCHAR *UsualAttribute(Schema schema, const WCHAR *settingName)

@@ -10,11 +10,19 @@ enum class Schema {
     Ad,         // Active Directory: the primary group by RID, nesting by the matching rule in chain
 };
 
+// A setting's text fits this many units with its terminator (settings.h).
+constexpr int kLayoutTextUnits = 1025;
+
+// Its texts are held inside it, not in blocks of their own: a logon reads the layout before it
+// opens its session, and holds no block of its own past the session's end.
 struct DirectoryLayout {
     Schema schema = Schema::Rfc2307;
-    DWORD nesting = 3;   // rfc2307bis: levels followed above the direct groups
-    WideText memberOf;   // rfc2307bis: the user's attribute that lists their groups, or none
-    WideText domains;    // ad: the domain's names, separated by blanks, or none
+    DWORD nesting = 3;                     // rfc2307bis: levels followed above the direct groups
+    WCHAR memberOf[kLayoutTextUnits] = {}; // rfc2307bis: the user's attribute that lists their groups
+    WCHAR domains[kLayoutTextUnits] = {};  // ad: the domain's names, separated by blanks
+
+    const WCHAR *MemberOf() const { return memberOf[0] ? memberOf : nullptr; }
+    const WCHAR *Domains() const { return domains[0] ? domains : nullptr; }
 };
 
 // The layout the settings describe; false when `schema`, `nesting`, `member_of` or `domain` hold

@@ -145,7 +145,7 @@ void FindUserEntry(DirectorySession &session, const DirectoryLayout &layout, con
         !ReadLayoutSetting(session, layout, L"user_attribute", userAttribute) || !userAttribute)
         return;
     const bool bySid = layout.schema == Schema::Ad && !groupAttribute;
-    const WCHAR *memberOf = layout.schema == Schema::Rfc2307bis ? layout.memberOf.get() : nullptr;
+    const WCHAR *memberOf = layout.schema == Schema::Rfc2307bis ? layout.MemberOf() : nullptr;
     // The group attribute and the name's own attribute, and what the layout reads of the entry;
     // in rfc2307 without a group attribute the list holds no name, which asks for all attributes.
     WCHAR *attributes[5] = {};

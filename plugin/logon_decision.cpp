@@ -59,7 +59,7 @@ GroupFlags DecideOnOpenSession(DirectorySession &session, const DirectoryLayout 
 {
     // The account name without a domain that is this one's; a name of another domain is searched
     // for by no one.
-    WideText accountName = AccountNameForSearch(userName, layout.schema == Schema::Ad ? layout.domains.get() : nullptr);
+    WideText accountName = AccountNameForSearch(userName, layout.schema == Schema::Ad ? layout.Domains() : nullptr);
     // UTF-8, exactly: a name that does not convert (a lone surrogate) is searched for by no one.
     NarrowText typedUtf8 = accountName ? ToNarrowText(accountName.get()) : nullptr;
     if (!typedUtf8)

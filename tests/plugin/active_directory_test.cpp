@@ -10,27 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 namespace {
 
 // The fixture fixes the domain's SID; RIDs follow the order the fixture makes its entries in.
 const char kDomainSid[] = "S-1-5-21-1004336348-1177238915-682003330";
 const TrailNames kNames{"CN=", ",OU=people,DC=example,DC=com", "CN=", ",OU=groups,DC=example,DC=com"};
-
-// CORVANE_SAMBA_ADDRESS from the file the fixture leaves.
-std::wstring SambaAddress()
-{
-    std::ifstream file(ToWinePath(RequiredEnv("CORVANE_SAMBA_ENV")));
-    std::string line;
-    while (std::getline(file, line)) {
-        const std::string key = "CORVANE_SAMBA_ADDRESS=";
-        if (line.compare(0, key.size(), key) == 0)
-            return Widen(line.substr(key.size()));
-    }
-    ADD_FAILURE() << "no address in the Samba fixture's address.env";
-    return L"";
-}
 
 std::string Sid(int rid) { return std::string(kDomainSid) + "-" + std::to_string(rid); }
 std::string InChain(const std::string &user) { return "(member:1.2.840.113556.1.4.1941:=@" + user + ")"; }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <fstream>
+
 std::string RequiredEnv(const char *name)
 {
     const char *value = getenv(name);
@@ -25,3 +27,18 @@ int ConsumerPort() { return atoi(RequiredEnv("CORVANE_CONSUMER_PORT").c_str()); 
 int TlsPort() { return atoi(RequiredEnv("CORVANE_TLS_PORT").c_str()); }
 int LdapsPort() { return atoi(RequiredEnv("CORVANE_LDAPS_PORT").c_str()); }
 int DropPort() { return atoi(RequiredEnv("CORVANE_DROP_PORT").c_str()); }
+int BisPort() { return atoi(RequiredEnv("CORVANE_BIS_PORT").c_str()); }
+int DirsrvPort() { return atoi(RequiredEnv("CORVANE_DIRSRV_PORT").c_str()); }
+
+std::wstring SambaAddress()
+{
+    std::ifstream file(ToWinePath(RequiredEnv("CORVANE_SAMBA_ENV")));
+    const std::string key = "CORVANE_SAMBA_ADDRESS=";
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.compare(0, key.size(), key) == 0)
+            return std::wstring(line.begin() + key.size(), line.end()); // digits and dots
+    }
+    ADD_FAILURE() << "no address in the Samba fixture's address.env";
+    return L"";
+}

@@ -17,3 +17,7 @@ int ConsumerPort();   // and its consumer
 int TlsPort();        // the TLS server: StartTLS
 int LdapsPort();      // and LDAPS
 int DropPort();       // for a listener that drops SYNs, and for nothing else
+int BisPort();        // the slapd whose groups list members by DN
+int DirsrvPort();     // the 389 Directory Server
+// The Samba AD domain controller's own loopback address, from the file its fixture leaves.
+std::wstring SambaAddress();

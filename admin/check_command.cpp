@@ -1,10 +1,15 @@
 #include "check_command.h"
 
+#include "check_report.h"
+#include "directory_layout.h"
 #include "directory_session.h"
 #include "dn_syntax.h"
 #include "group_lists.h"
+#include "layout_check.h"
 #include "ldap_holders.h"
+#include "opening_diagnosis.h"
 #include "registry_key.h"
+#include "schema_check.h"
 #include "search_account.h"
 #include "settings.h"
 
@@ -29,17 +34,8 @@ struct StoredValue {
 };
 using Values = std::map<std::wstring, StoredValue>;
 
-int problems = 0;
 bool everyLogonRefused = false; // a setting Corvane refuses to work with: the live part is moot
-
-void Problem(const std::wstring &setting, const char *what)
-{
-    ++problems;
-    printf("  problem: %ls: %s\n", setting.c_str(), what);
-}
-
-// Worth knowing, but Corvane works as it is: not counted in the exit status.
-void Warning(const std::wstring &setting, const char *what) { printf("  warning: %ls: %s\n", setting.c_str(), what); }
+Schema schema = Schema::Rfc2307; // the layout every logon uses, once the offline part has read it
 
 // The settings key as Corvane opens it (this program is 32-bit too: the 32-bit view), or, with
 // KEY_WOW64_64KEY, as 64-bit programs see that path.
@@ -133,10 +129,16 @@ void CheckText(const std::wstring &name, const StoredValue &v)
 void CheckDn(const std::wstring &name, const StoredValue &v)
 {
     const char *why = nullptr;
-    if (!v.text.empty() && !IsDnSyntax(v.text.c_str(), why)) {
-        const std::string what = std::string("not a DN (RFC 4514): ") + why;
-        Problem(name, what.c_str());
-    }
+    if (v.text.empty() || IsDnSyntax(v.text.c_str(), why))
+        return;
+    // Active Directory also binds by a user principal name; no other directory knows one.
+    const bool principalName = name == L"bind_dn" && IsUserPrincipalName(v.text.c_str());
+    if (principalName && schema == Schema::Ad)
+        return;
+    std::string what = std::string("not a DN (RFC 4514): ") + why;
+    if (principalName)
+        what += "; a user principal name (name@domain) is taken only under schema ad";
+    Problem(name, what.c_str());
 }
 
 void CheckPort(const StoredValue &v)
@@ -198,13 +200,22 @@ void CheckList(const Values &values, const wchar_t *list)
 
 void CheckOffline(const Values &values)
 {
-    const wchar_t *required[] = {L"server", L"port", L"base_dn", L"filter", L"user_container", L"user_attribute",
+    everyLogonRefused |= !CheckLayoutSettings(schema);
+    // A search setting the layout has a usual name for may be left out; Active Directory finds
+    // the primary group by RID without groupAttribute. Without port the client's default is
+    // taken (389, or 636 for LDAPS), as the samples for 389 Directory Server and AD do.
+    const wchar_t *required[] = {L"server", L"base_dn", L"filter", L"user_container", L"user_attribute",
                                  L"groupAttribute"};
-    for (const wchar_t *name : required)
-        if (!values.count(name))
+    for (const wchar_t *name : required) {
+        const bool optional =
+            UsualAttribute(schema, name) || (schema == Schema::Ad && wcscmp(name, L"groupAttribute") == 0);
+        if (!values.count(name) && !optional)
             Problem(name, "not set");
+    }
     const wchar_t *dns[] = {L"base_dn", L"user_container", L"bind_dn"};
     for (const auto &[name, v] : values) {
+        if (name == L"nesting")
+            continue; // a number, checked with the layout
         if (name == L"required" || name == L"timeout") {
             if (v.type != REG_DWORD || v.bytes != 4)
             {
@@ -243,8 +254,13 @@ void CheckOffline(const Values &values)
     CheckList(values, L"userGroup");
 }
 
-// Whether the entry `dn` exists on the server: a base search asking for no attribute.
-void CheckExists(LDAP *session, const std::wstring &setting, const std::wstring &dn)
+// A setting's name, which is ASCII, as narrow text.
+std::string Narrow(const std::wstring &name) { return std::string(name.begin(), name.end()); }
+
+// Whether the entry `dn` exists on the server: a base search asking for no attribute. False when
+// the server refuses searches in clear text or to an anonymous session, which is reported once,
+// against tls or bind_dn: nothing more can be asked of it.
+bool CheckExists(LDAP *session, const std::wstring &setting, const std::wstring &dn)
 {
     LDAPMessage *raw = nullptr;
     WCHAR noAttribute[] = L"1.1", objectClass[] = L"(objectClass=*)";
@@ -253,26 +269,44 @@ void CheckExists(LDAP *session, const std::wstring &setting, const std::wstring 
     const ULONG code = ldap_search_ext_sW(session, const_cast<WCHAR *>(dn.c_str()), LDAP_SCOPE_BASE, objectClass,
                                           attributes, 0, nullptr, nullptr, &limit, 0, &raw);
     LdapResult result(raw);
-    if (code == LDAP_NO_SUCH_OBJECT)
+    if (code == LDAP_NO_SUCH_OBJECT) {
         Problem(setting, "no such entry on the server");
-    else if (code != LDAP_SUCCESS) {
-        const std::string what = "the server would not say whether it exists (LDAP error " + std::to_string(code) + ")";
+    } else if ((code == LDAP_CONFIDENTIALITY_REQUIRED || code == LDAP_STRONG_AUTH_REQUIRED) &&
+               !ReadSettingWideText(L"tls")) {
+        // A server may take the bind in clear text and refuse everything after it.
+        const std::string what = "not set, and the server refused the search of " + Narrow(setting) + " (" +
+                                 LdapErrorText(code) + "): this server requires TLS: set tls (starttls or ldaps)";
+        Problem(L"tls", what.c_str());
+        return false;
+    } else if ((code == LDAP_OPERATIONS_ERROR || code == LDAP_INSUFFICIENT_RIGHTS) &&
+               !ReadSettingWideText(L"bind_dn")) {
+        // Active Directory answers an anonymous search so (operationsError), others with 50.
+        const std::string what = "not set, and the server refused the anonymous search of " + Narrow(setting) + " (" +
+                                 LdapErrorText(code) +
+                                 "): this server requires a search account: set bind_dn (and corvane-admin "
+                                 "set-bind-password)";
+        Problem(L"bind_dn", what.c_str());
+        return false;
+    } else if (code != LDAP_SUCCESS) {
+        const std::string what = "the server would not say whether it exists (" + LdapErrorText(code) + ")";
         Problem(setting, what.c_str());
     }
+    return true;
 }
 
 void CheckLive()
 {
     DirectorySession session = OpenDirectorySession();
     if (!session) {
-        Problem(L"server", "no server answered: every logon gets \"Error connecting to server\"");
+        DiagnoseOpening();
         return;
     }
     puts("  a server answered and the session is open");
     // What Corvane will read, not what is stored: a value it reads as not set has no entry.
     for (const wchar_t *name : {L"base_dn", L"user_container"})
         if (WideText dn = ReadSettingWideText(name))
-            CheckExists(session.get(), name, dn.get());
+            if (!CheckExists(session.get(), name, dn.get()))
+                return;
     for (const wchar_t *list : {L"adminGroup", L"userGroup"})
         for (int index = 0; index < kListEntries; ++index) {
             const std::wstring name = list + std::to_wstring(index);
@@ -281,6 +315,10 @@ void CheckLive()
                 break; // the list ends here for Corvane too
             CheckExists(session.get(), name, dn.get());
         }
+    // The schema is read on a session of its own; this one is done.
+    const DWORD limitSeconds = session.LimitSeconds();
+    session = DirectorySession();
+    CheckMemberAttribute(limitSeconds, schema);
 }
 
 } // namespace
@@ -306,6 +344,7 @@ int RunCheck()
         else
             CheckLive();
     }
+    const int problems = ProblemCount();
     if (problems)
         printf("%d problem%s\n", problems, problems == 1 ? "" : "s");
     else

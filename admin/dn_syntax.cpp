@@ -117,3 +117,25 @@ bool IsDnSyntax(const WCHAR *dn, const char *&why)
         }
     }
 }
+
+bool IsUserPrincipalName(const WCHAR *name)
+{
+    const WCHAR *at = wcschr(name, L'@');
+    if (!at || at == name)
+        return false;
+    // The name part as an account name may be: no blank at either end, nothing a DN is made of.
+    if (name[0] == L' ' || at[-1] == L' ' || wcscspn(name, L"=,+;\\\"<>") < static_cast<size_t>(at - name))
+        return false;
+    const WCHAR *p = at + 1;
+    for (;;) {
+        const WCHAR *label = p;
+        while (IsAlpha(*p) || IsDigit(*p) || *p == L'-')
+            ++p;
+        if (p == label || *label == L'-' || p[-1] == L'-')
+            return false;
+        if (!*p)
+            return true;
+        if (*p++ != L'.')
+            return false;
+    }
+}

@@ -7,3 +7,7 @@
 // joined by '+', the type a name or an OID, the value escaped as RFC 4514 requires (or a
 // #hex string). `why` then stays untouched; otherwise it names the first fault.
 bool IsDnSyntax(const WCHAR *dn, const char *&why);
+
+// True for a user principal name as Active Directory binds by one: a name, "@", and a DNS
+// domain (labels of letters, digits and hyphens, separated by dots), as reader@example.com.
+bool IsUserPrincipalName(const WCHAR *name);

@@ -1,18 +1,24 @@
 #include "explain_command.h"
 
 #include "corvane.h"
+#include "directory_layout.h"
 #include "group_lists.h"
+#include "group_walk.h"
 #include "logon_decision.h"
 #include "logon_observer.h"
 #include "print_text.h"
+#include "schema_name.h"
 #include "search_account.h"
 #include "settings.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
 
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -55,12 +61,39 @@ void Line(const char *prefix, const WCHAR *text, const char *suffix = "")
     puts(suffix);
 }
 
+// "nested groups, level 2" gives 2; anything else 0.
+unsigned long NestingLevel(const char *what)
+{
+    static const char kPrefix[] = "nested groups, level ";
+    return strncmp(what, kPrefix, sizeof kPrefix - 1) == 0 ? strtoul(what + sizeof kPrefix - 1, nullptr, 10) : 0;
+}
+
+// How a group was found, as the decision names it.
+std::string FoundBy(const char *how)
+{
+    if (const unsigned long level = NestingLevel(how))
+        return "a group " + std::to_string(level) + (level == 1 ? " level" : " levels") + " above the direct ones";
+    if (strcmp(how, "memberOf") == 0)
+        return "a memberOf value";
+    return how;
+}
+
 class ExplainingObserver : public LogonObserver {
 public:
-    ExplainingObserver() : admin_(L"adminGroup"), user_(L"userGroup") {}
+    explicit ExplainingObserver(const DirectoryLayout &layout)
+        : admin_(L"adminGroup"), user_(L"userGroup"), schema_(layout.schema), nesting_(layout.nesting),
+          memberOf_(layout.MemberOf() != nullptr)
+    {
+    }
 
     void SessionOpened(const WCHAR *host, const char *transport) override
     {
+        // A logon that starts again (the settings changed under it) walks the groups afresh.
+        direct_ = 0;
+        found_.clear();
+        deepest_ = lastCode_ = 0;
+        groups_ = 0;
+        walkShown_ = false;
         fputs("server that answered: ", stdout);
         PrintWide(host);
         printf(", %s\n", transport);
@@ -79,6 +112,11 @@ public:
             PrintWide(*a);
         }
         printf(" -> result %lu%s\n", code, code == 0 ? " (success)" : "");
+        if (const unsigned long level = NestingLevel(what)) {
+            deepest_ = level;
+            found_[level]; // a level asked for, even where it finds nothing
+            lastCode_ = code;
+        }
     }
     void UserEntry(const WCHAR *userDn, const char *name) override
     {
@@ -94,14 +132,29 @@ public:
     {
         printf("  group value: %s\n", value ? value : "(none: no primary group is looked up)");
     }
+    void PrimaryGroupSid(const WCHAR *sid) override
+    {
+        if (sid)
+            Line("  primary group SID: ", sid, " (the domain of objectSid, the RID in primaryGroupID)");
+        else
+            puts("  primary group SID: none (objectSid or primaryGroupID missing, or not as Active Directory sends "
+                 "them): no primary group is looked up");
+    }
     void Compared(const char *how, const WCHAR *groupDn, int adminIndex, int userIndex) override
     {
-        Line(strcmp(how, "membership") == 0 ? "  membership: " : "  primary group: ", groupDn);
+        printf("  %s: ", how);
+        PrintWide(groupDn);
+        puts("");
+        ++groups_;
+        if (const unsigned long level = NestingLevel(how))
+            ++found_[level];
+        else if (strcmp(how, "primary group") != 0)
+            ++direct_;
         for (const auto &match : {std::make_pair(&admin_, adminIndex), std::make_pair(&user_, userIndex)}) {
             if (match.second >= 0) {
                 printf("    matches %ls%d\n", match.first->name, match.second);
                 if (firstMatch.empty())
-                    firstMatch = std::string(how) + " matches " + Narrow(match.first->name) + std::to_string(match.second);
+                    firstMatch = FoundBy(how) + " matches " + Narrow(match.first->name) + std::to_string(match.second);
                 listed = true;
                 admin |= match.first == &admin_;
             } else {
@@ -111,6 +164,7 @@ public:
     }
     void PasswordChecked(bool accepted) override
     {
+        ShowWalk();
         passwordChecked = true;
         passwordAccepted = accepted;
         printf("bind as the user: %s\n", accepted ? "accepted" : "refused");
@@ -135,10 +189,51 @@ public:
         }
     }
 
+    // What the memberships came to, level by level, where the layout has more than one search
+    // for them; once, after the last of them.
+    void ShowWalk()
+    {
+        if (walkShown_ || !userFound || schema_ == Schema::Rfc2307)
+            return;
+        walkShown_ = true;
+        if (schema_ == Schema::Ad) {
+            printf("groups found by the matching rule in chain (every depth, in one search), each counted once: %s\n",
+                   Count(direct_, "").c_str());
+            return;
+        }
+        std::string line =
+            "groups found, each counted once: " + Count(direct_, memberOf_ ? " direct (memberOf values)" : " direct");
+        for (const auto &[level, count] : found_)
+            line += ", level " + std::to_string(level) + ": " + (count ? std::to_string(count) : "none");
+        puts(line.c_str());
+        if (groups_ >= GroupWalk::kMaxGroupsCollected)
+            puts("  the walk stopped at its most, 1,000 groups: the groups past them were not looked at");
+        else if (lastCode_ != 0)
+            printf("  the search of level %lu did not succeed: nothing above it was looked for\n", deepest_);
+        else if (!direct_ && memberOf_)
+            puts("  the user's entry holds no member_of value, and the membership search is not sent: no level "
+                 "above is searched (does this server keep that attribute?)");
+        else if (!direct_)
+            puts("  no direct group: no level above is searched");
+        else if (found_.count(deepest_) && found_[deepest_] == 0)
+            printf("  level %lu found no group not met before: the walk ends there\n", deepest_);
+        else if (deepest_ == nesting_ && nesting_ > 0)
+            printf("  nesting is %lu: the groups that list those of level %lu are not looked for (raise nesting to "
+                   "follow them)\n",
+                   nesting_, deepest_);
+        else if (nesting_ == 0)
+            puts("  nesting is 0: the groups that list the direct ones are not looked for");
+    }
+
     bool userFound = false, listed = false, admin = false, passwordChecked = false, passwordAccepted = false;
     std::string firstMatch;
 
 private:
+    static std::string Count(unsigned long count, const char *what)
+    {
+        return count ? std::to_string(count) + what : *what ? std::string("no") + what : std::string("none");
+    }
+
     static std::string Narrow(const wchar_t *text) { return std::string(text, text + wcslen(text)); }
 
     // The entries read before the list's end that equal the DN but for letter case or blanks.
@@ -167,23 +262,66 @@ private:
     }
 
     StoredList admin_, user_;
+    Schema schema_;
+    unsigned long nesting_;
+    bool memberOf_; // the direct groups are the entry's member_of values
+    unsigned long direct_ = 0, groups_ = 0, deepest_ = 0, lastCode_ = 0;
+    std::map<unsigned long, unsigned long> found_; // level: the new groups it found
+    bool walkShown_ = false;
 };
 
-void PrintSetting(const wchar_t *name)
+// A setting's text, and what stands for it where it is not set.
+void PrintSetting(const wchar_t *name, const DirectoryLayout *layout)
 {
     printf("  %ls: ", name);
     NarrowText text = ReadSettingText(name);
-    puts(text ? text.get() : "not set");
+    if (text) {
+        puts(text.get());
+        return;
+    }
+    const WCHAR *usual = layout ? UsualAttribute(layout->schema, name) : nullptr;
+    if (usual) {
+        fputs("not set (", stdout);
+        PrintWide(usual);
+        printf(", the usual name under %s)\n", SchemaName(layout->schema));
+    } else if (layout && layout->schema == Schema::Ad && wcscmp(name, L"groupAttribute") == 0) {
+        puts("not set (the primary group by objectSid and primaryGroupID)");
+    } else {
+        puts("not set");
+    }
+}
+
+// The layout's own settings, and which of them the schema reads.
+void PrintLayout(const DirectoryLayout *layout)
+{
+    if (!layout) {
+        puts("  schema, nesting, member_of, domain: one is not understood (every logon is refused)");
+        return;
+    }
+    const char *schema = SchemaName(layout->schema);
+    NarrowText stored = ReadSettingText(L"schema");
+    printf("  schema: %s%s\n", stored ? stored.get() : schema, stored ? "" : " (not set)");
+    const bool bis = layout->schema == Schema::Rfc2307bis;
+    printf("  nesting: %lu levels%s\n", static_cast<unsigned long>(layout->nesting), bis ? "" : " (not read)");
+    for (const auto &[name, text, readBy] : {std::make_tuple(L"member_of", layout->MemberOf(), Schema::Rfc2307bis),
+                                             std::make_tuple(L"domain", layout->Domains(), Schema::Ad)}) {
+        printf("  %ls: ", name);
+        PrintWide(text ? text : L"not set");
+        puts(text && layout->schema != readBy ? " (not read)" : "");
+    }
 }
 
 } // namespace
 
 int RunExplain(const WCHAR *userName, const WCHAR *password)
 {
+    DirectoryLayout layout;
+    const bool understood = ReadDirectoryLayout(layout);
     puts("settings, as Corvane reads them:");
     for (const wchar_t *name : {L"server", L"port", L"tls", L"base_dn", L"filter", L"user_container",
                                 L"user_attribute", L"groupAttribute", L"bind_dn"})
-        PrintSetting(name);
+        PrintSetting(name, understood ? &layout : nullptr);
+    PrintLayout(understood ? &layout : nullptr);
     DWORD timeout = 0;
     if (ReadSettingNumber(L"timeout", 15, timeout))
         printf("  timeout: %lu s\n", timeout);
@@ -192,7 +330,7 @@ int RunExplain(const WCHAR *userName, const WCHAR *password)
     printf("  required: %s\n", ReadSettingFlag(L"required") ? "1" : "not set (or not 1)");
     printf("  search account password: %s\n", IsBindPasswordStored() ? "stored" : "not stored");
 
-    ExplainingObserver observer;
+    ExplainingObserver observer(layout);
     puts("group lists:");
     observer.PrintLists();
 
@@ -204,6 +342,7 @@ int RunExplain(const WCHAR *userName, const WCHAR *password)
         GlobalFree(info.errorText);
         return 2;
     }
+    observer.ShowWalk(); // where no password was checked after the groups
     if (allowed) {
         printf("decision: allowed%s: %s\n", info.isAdmin ? " as an administrator" : "", observer.firstMatch.c_str());
         return 0;

@@ -34,19 +34,10 @@ class ActiveDirectoryTest : public ::testing::TestWithParam<const wchar_t *> {
 protected:
     void SetUp() override
     {
-        SettingsKey::Reset();
-        SettingsKey::SetText(L"schema", L"ad");
-        SettingsKey::SetText(L"server", SambaAddress());
-        SettingsKey::SetText(L"tls", GetParam());
-        SettingsKey::SetText(L"bind_dn", L"reader@example.com");
-        SettingsKey::SetText(L"domain", L"EXAMPLE example.com");
+        SettingsKey::ConfigureSambaDomain(GetParam());
         // The domain's root for both: every subtree search from it would end with a reference to
         // CN=Configuration, but for the domain-scope control.
-        SettingsKey::SetText(L"base_dn", L"DC=example,DC=com");
         SettingsKey::SetText(L"user_container", L"DC=example,DC=com");
-        SettingsKey::SetText(L"adminGroup0", L"CN=admins,OU=groups,DC=example,DC=com");
-        SettingsKey::SetText(L"userGroup0", L"CN=staff,OU=groups,DC=example,DC=com");
-        SettingsKey::SetText(L"userGroup1", L"CN=developers,OU=groups,DC=example,DC=com");
         ASSERT_EQ(RunAdmin(L"set-bind-password", "reader-pw\n").exitCode, 0u);
     }
     void TearDown() override { SettingsKey::Remove(); }

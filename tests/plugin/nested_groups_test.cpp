@@ -63,15 +63,7 @@ protected:
 
     void Configure(const char *portVariable)
     {
-        SettingsKey::Reset();
-        SettingsKey::SetText(L"server", L"127.0.0.1");
-        SettingsKey::SetText(L"port", Widen(RequiredEnv(portVariable)));
-        SettingsKey::SetText(L"schema", L"rfc2307bis");
-        SettingsKey::SetText(L"base_dn", L"ou=groups,dc=example,dc=org");
-        SettingsKey::SetText(L"user_container", L"ou=people,dc=example,dc=org");
-        SettingsKey::SetText(L"adminGroup0", L"cn=admins,ou=groups,dc=example,dc=org");
-        SettingsKey::SetText(L"userGroup0", L"cn=staff,ou=groups,dc=example,dc=org");
-        SettingsKey::SetText(L"userGroup1", L"cn=developers,ou=groups,dc=example,dc=org");
+        SettingsKey::ConfigureMembersByDn(atoi(RequiredEnv(portVariable).c_str()));
     }
 
     void ExpectRows(SlapdLog &log, const std::vector<Row> &rows, const char *server)

@@ -206,15 +206,7 @@ TEST(TracedLogons, EveryKindOfLogon)
     // Groups that list member DNs and groups: levels, a cycle, a level asked in two searches, a
     // walk past the nesting; then the user's memberOf values on the 389 Directory Server.
     for (int port : {BisPort(), DirsrvPort()}) {
-        SettingsKey::Reset();
-        SettingsKey::SetText(L"schema", L"rfc2307bis");
-        SettingsKey::SetText(L"server", L"127.0.0.1");
-        SettingsKey::SetText(L"port", std::to_wstring(port));
-        SettingsKey::SetText(L"base_dn", L"ou=groups,dc=example,dc=org");
-        SettingsKey::SetText(L"user_container", L"ou=people,dc=example,dc=org");
-        SettingsKey::SetText(L"adminGroup0", L"cn=admins,ou=groups,dc=example,dc=org");
-        SettingsKey::SetText(L"userGroup0", L"cn=staff,ou=groups,dc=example,dc=org");
-        SettingsKey::SetText(L"userGroup1", L"cn=developers,ou=groups,dc=example,dc=org");
+        SettingsKey::ConfigureMembersByDn(port);
         for (const wchar_t *user : {L"ben", L"hana", L"luke", L"mona"})
             EXPECT_EQ(RunLogon(plugin, user, (std::wstring(user) + L"-pw").c_str()).result, 1);
         EXPECT_EQ(RunLogon(plugin, L"ivan", L"ivan-pw").result, 0);
@@ -227,16 +219,8 @@ TEST(TracedLogons, EveryKindOfLogon)
     }
 
     // Active Directory: the primary group by SID, the chain, the domain's names.
-    SettingsKey::Reset();
-    SettingsKey::SetText(L"schema", L"ad");
-    SettingsKey::SetText(L"server", SambaAddress());
-    SettingsKey::SetText(L"tls", L"ldaps");
-    SettingsKey::SetText(L"bind_dn", L"reader@example.com");
-    SettingsKey::SetText(L"domain", L"EXAMPLE example.com");
-    SettingsKey::SetText(L"base_dn", L"DC=example,DC=com");
+    SettingsKey::ConfigureSambaDomain(L"ldaps");
     SettingsKey::SetText(L"user_container", L"DC=example,DC=com");
-    SettingsKey::SetText(L"adminGroup0", L"CN=admins,OU=groups,DC=example,DC=com");
-    SettingsKey::SetText(L"userGroup0", L"CN=staff,OU=groups,DC=example,DC=com");
     SetEnvironmentVariableW(L"WINEDEBUG", L"-all");
     ASSERT_EQ(RunAdmin(L"set-bind-password", "reader-pw\n").exitCode, 0u);
     SetEnvironmentVariableW(L"WINEDEBUG", nullptr);

@@ -1,5 +1,7 @@
 #include "settings_key.h"
 
+#include "test_env.h"
+
 #include <gtest/gtest.h>
 
 const WCHAR SettingsKey::kPath[] = L"SOFTWARE\\Velmo\\Corvane";
@@ -67,6 +69,33 @@ void SettingsKey::ConfigureExampleOrg(int port)
     SetText(L"user_container", L"ou=people,dc=example,dc=org");
     SetText(L"user_attribute", L"uid");
     SetText(L"groupAttribute", L"gidNumber");
+}
+
+void SettingsKey::ConfigureMembersByDn(int port)
+{
+    Reset();
+    SetText(L"server", L"127.0.0.1");
+    SetText(L"port", std::to_wstring(port));
+    SetText(L"schema", L"rfc2307bis");
+    SetText(L"base_dn", L"ou=groups,dc=example,dc=org");
+    SetText(L"user_container", L"ou=people,dc=example,dc=org");
+    ListAdminsAndStaff();
+    SetText(L"userGroup1", L"cn=developers,ou=groups,dc=example,dc=org");
+}
+
+void SettingsKey::ConfigureSambaDomain(const std::wstring &tls)
+{
+    Reset();
+    SetText(L"server", SambaAddress());
+    SetText(L"tls", tls);
+    SetText(L"schema", L"ad");
+    SetText(L"bind_dn", L"reader@example.com");
+    SetText(L"domain", L"EXAMPLE example.com");
+    SetText(L"base_dn", L"DC=example,DC=com");
+    SetText(L"user_container", L"OU=people,DC=example,DC=com");
+    SetText(L"adminGroup0", L"CN=admins,OU=groups,DC=example,DC=com");
+    SetText(L"userGroup0", L"CN=staff,OU=groups,DC=example,DC=com");
+    SetText(L"userGroup1", L"CN=developers,OU=groups,DC=example,DC=com");
 }
 
 void SettingsKey::ListAdminsAndStaff()

@@ -21,6 +21,12 @@ public:
 
     // The directory settings for the tests' main slapd (dc=example,dc=org, posix users and groups).
     static void ConfigureExampleOrg(int port);
+    // The directory whose groups list members by DN (slapd's and the 389 Directory Server's copy),
+    // with the layout's usual names: admins for administrators, staff and developers for users.
+    static void ConfigureMembersByDn(int port);
+    // The Samba domain as such a domain is set up: TLS, the search account by its principal name
+    // (its password is for the test to store), the domain's names, users under OU=people.
+    static void ConfigureSambaDomain(const std::wstring &tls);
     // One entry in each list: admins for administrators, staff for users.
     static void ListAdminsAndStaff();
 };

@@ -1,0 +1,33 @@
+#include "base_search.h"
+
+BaseEntry SearchBase(DirectorySession &session, const WCHAR *dn, const WCHAR *filter, WCHAR **attributes)
+{
+    BaseEntry found;
+    ULONG messageId = 0;
+    found.code = ldap_search_extW(session.get(), const_cast<WCHAR *>(dn), LDAP_SCOPE_BASE, const_cast<WCHAR *>(filter),
+                                  attributes, 0, nullptr, nullptr, session.LimitSeconds(), 0, &messageId);
+    const DWORD deadline = session.Deadline();
+    for (bool done = false; found.code == LDAP_SUCCESS && !done;) {
+        l_timeval wait{0, 0};
+        LDAPMessage *raw = nullptr;
+        const ULONG got = session.WaitUntil(deadline, wait)
+                              ? ldap_result(session.get(), messageId, LDAP_MSG_ONE, session.Limited() ? &wait : nullptr,
+                                            &raw)
+                              : 0;
+        LdapResult message(raw);
+        if (got == 0) {
+            ldap_abandon(session.get(), messageId);
+            found.code = LDAP_TIMEOUT;
+        } else if (got == static_cast<ULONG>(-1) || !message) {
+            found.code = LDAP_SERVER_DOWN;
+        } else if (got == LDAP_RES_SEARCH_ENTRY) {
+            if (!found.entry)
+                found.entry = std::move(message);
+        } else if (got == LDAP_RES_SEARCH_RESULT) {
+            found.code = ldap_result2error(session.get(), message.get(), 0);
+            done = true;
+        }
+        // references and intermediate responses: no part of a base entry's answer
+    }
+    return found;
+}

@@ -5,10 +5,10 @@
 //   - the new floor: both, each read where Corvane makes it (DN-only group searches, each list
 //     entry read once per logon), the minimum for the same decision;
 //   - the old floor: the design before that (group searches for every attribute, every list read
-//     afresh for every group compared).
+//     afresh for every group compared); not for the nested case, which that design did not have.
 // Runs inside Wine.
-//   logon_bench small|large|big ITERATIONS PORT   timings
-//   logon_bench memory LOGONS PORT                private bytes and handles, per logon
+//   logon_bench small|large|big|nested ITERATIONS PORT   timings
+//   logon_bench memory LOGONS PORT                       private bytes and handles, per logon
 #include "corvane.h"
 #include "process_counters.h"
 
@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <functional>
 #include <numeric>
+#include <set>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string>
@@ -28,6 +29,7 @@ namespace {
 
 const WCHAR kKey[] = L"SOFTWARE\\Velmo\\Corvane";
 const WCHAR kGroups[] = L"ou=groups,dc=example,dc=org";
+const WCHAR kNested[] = L"ou=nested,dc=example,dc=org";
 
 void SetText(HKEY key, const std::wstring &name, const std::wstring &text)
 {
@@ -49,6 +51,7 @@ struct Case {
     std::vector<std::wstring> adminList, userList;
     std::vector<std::wstring> asked; // the group DNs a logon compares: the primary group, then each membership
     int expected;
+    bool nested = false; // rfc2307bis under ou=nested: the memberships by DN and three levels above them
 };
 
 // Lists of 5 that none of the user's groups is in but `lastUserEntry`, the user list's last entry;
@@ -84,6 +87,18 @@ Case MakeCase(const std::string &which)
         c.asked.push_back(GroupDn(L"group%04d", 500));
         for (int g = 1; g <= 200; ++g)
             c.asked.push_back(GroupDn(L"group%04d", g));
+    } else if (which == "nested") {
+        // rfc2307bis, the usual nesting of 3: the primary group, 10 direct groups and 290 above
+        // them in four searches (the third level's 100 DNs in two), 301 groups compared; the user
+        // list's last entry is a group of the third level. The groups a logon compares, in the
+        // order it meets them, are learnt from the directory (Timings).
+        c = {"nested: 301 groups on 3 levels above 10, lists of 5", L"bench-nested", L"bench-nested-pw", {}, {}, {}, 1};
+        c.nested = true;
+        for (int g = 901; g <= 905; ++g)
+            c.adminList.push_back(GroupDn(L"group%04d", g));
+        for (int g = 906; g <= 909; ++g)
+            c.userList.push_back(GroupDn(L"group%04d", g));
+        c.userList.push_back(std::wstring(L"cn=n3-150,") + kNested);
     } else {
         // 300 groups of 3,000 members each; the last of them is the user list's last entry.
         c = {"big groups: 300 groups of 3,000 members, lists of 5", L"bench-big", L"bench-big-pw", {}, {}, {}, 1};
@@ -99,8 +114,10 @@ void WriteSettings(const Case &c, int port)
     RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
     SetText(key, L"server", L"127.0.0.1");
     SetText(key, L"port", std::to_wstring(port));
-    SetText(key, L"base_dn", kGroups);
-    SetText(key, L"filter", L"memberUid");
+    if (c.nested)
+        SetText(key, L"schema", L"rfc2307bis");
+    SetText(key, L"base_dn", c.nested ? kNested : kGroups);
+    SetText(key, L"filter", c.nested ? L"member" : L"memberUid");
     SetText(key, L"user_container", L"ou=people,dc=example,dc=org");
     SetText(key, L"user_attribute", L"uid");
     SetText(key, L"groupAttribute", L"gidNumber");
@@ -180,8 +197,8 @@ ReadPlan OncePlan(const Case &c)
 
 size_t CountReads(const ReadPlan &plan)
 {
-    size_t n = 10; // server, port, tls, timeout, groupAttribute, user_attribute, user_container,
-                   // base_dn twice, filter
+    size_t n = 15; // schema, nesting, member_of, domain, server, port, tls, timeout, bind_dn,
+                   // groupAttribute, user_attribute, user_container, base_dn twice, filter
     for (const auto &reads : plan)
         n += reads.size();
     return n;
@@ -221,18 +238,31 @@ struct ReadHooks {
     std::function<void(size_t)> group;
 };
 
+// The session the floors log on with, as Corvane opens it: LDAP v3, no referrals, bound
+// anonymously within `limit`; none (and nothing left open) when a step fails.
+LDAP *OpenFloorSession(int port, l_timeval &limit)
+{
+    ULONG version = LDAP_VERSION3;
+    ldap_set_option(nullptr, LDAP_OPT_PROTOCOL_VERSION, &version);
+    LDAP *ld = ldap_initA(const_cast<char *>("127.0.0.1"), port);
+    if (ld && (ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version) != LDAP_SUCCESS ||
+               ldap_set_option(ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF) != LDAP_SUCCESS ||
+               ldap_connect(ld, &limit) != LDAP_SUCCESS ||
+               Await(ld, ldap_simple_bindA(ld, nullptr, nullptr), &limit) != 0)) {
+        ldap_unbind(ld);
+        ld = nullptr;
+    }
+    return ld;
+}
+
 // The logon's LDAP requests: anonymous bind, user search, group search, membership search, the
 // user's bind when a group is listed. `dnOnly` asks the group searches for "1.1".
 int DirectoryLogon(const Case &c, int port, bool dnOnly, const ReadHooks &hooks)
 {
     hooks.session();
-    ULONG version = LDAP_VERSION3;
-    ldap_set_option(nullptr, LDAP_OPT_PROTOCOL_VERSION, &version);
-    LDAP *ld = ldap_initA(const_cast<char *>("127.0.0.1"), port);
     l_timeval limit{15, 0};
-    if (!ld || ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version) != LDAP_SUCCESS ||
-        ldap_set_option(ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF) != LDAP_SUCCESS ||
-        ldap_connect(ld, &limit) != LDAP_SUCCESS || Await(ld, ldap_simple_bindA(ld, nullptr, nullptr), &limit) != 0)
+    LDAP *ld = OpenFloorSession(port, limit);
+    if (!ld)
         return -1;
     char user[64];
     WideCharToMultiByte(CP_ACP, 0, c.user, -1, user, sizeof user, nullptr, nullptr);
@@ -277,6 +307,102 @@ int DirectoryLogon(const Case &c, int port, bool dnOnly, const ReadHooks &hooks)
     return allowed;
 }
 
+// A filter value with *, (, ), \ and every byte from 0x80 up escaped, as Corvane sends it.
+std::string Escaped(const std::wstring &value)
+{
+    char utf8[1024];
+    const int n = WideCharToMultiByte(CP_UTF8, 0, value.c_str(), -1, utf8, sizeof utf8, nullptr, nullptr);
+    std::string out;
+    for (int i = 0; i + 1 < n; ++i) {
+        const unsigned char b = static_cast<unsigned char>(utf8[i]);
+        char hex[4];
+        snprintf(hex, sizeof hex, "\\%02x", b);
+        out += (b >= 0x80 || b == '*' || b == '(' || b == ')' || b == '\\') ? std::string(hex) : std::string(1, char(b));
+    }
+    return out;
+}
+
+// The nested logon's requests, as Corvane makes them for rfc2307bis: anonymous bind, the user
+// search, the primary group, the groups that list the user's DN, then each of three levels in
+// searches of at most fifty DNs, "(|(member=G1)...)", each group compared once; the user's bind.
+// `met`, when given, receives the groups in the order compared.
+int NestedDirectoryLogon(const Case &c, int port, const ReadHooks &hooks, std::vector<std::wstring> *met = nullptr)
+{
+    hooks.session();
+    l_timeval limit{15, 0};
+    LDAP *ld = OpenFloorSession(port, limit);
+    if (!ld)
+        return -1;
+    char user[64];
+    WideCharToMultiByte(CP_ACP, 0, c.user, -1, user, sizeof user, nullptr, nullptr);
+
+    hooks.userSearch();
+    LDAPMessage *result = nullptr;
+    Search(ld, L"ou=people,dc=example,dc=org", std::string("(uid=") + user + ")", "gidNumber", &limit, &result, "uid");
+    LDAPMessage *entry = ldap_first_entry(ld, result);
+    WCHAR *userDn = ldap_get_dnW(ld, entry);
+    ldap_value_free_len(ldap_get_values_lenA(ld, entry, const_cast<char *>("uid")));
+    berval **values = ldap_get_values_lenA(ld, entry, const_cast<char *>("gidNumber"));
+    const std::string gid(values[0]->bv_val, values[0]->bv_len);
+    ldap_value_free_len(values);
+    ldap_msgfree(result);
+
+    std::set<std::wstring> seen;
+    size_t compared = 0;
+    // Compares a group met for the first time; true when it is new.
+    auto meet = [&](const std::wstring &dn) {
+        if (!seen.insert(dn).second)
+            return false;
+        if (met)
+            met->push_back(dn);
+        hooks.group(compared++);
+        return true;
+    };
+    // The groups of one answer, each new one compared and kept for the level above.
+    auto take = [&](LDAPMessage *answer, std::vector<std::wstring> *above) {
+        for (LDAPMessage *e = ldap_first_entry(ld, answer); e; e = ldap_next_entry(ld, e)) {
+            WCHAR *dn = ldap_get_dnW(ld, e);
+            if (dn && meet(dn) && above)
+                above->push_back(dn);
+            ldap_memfreeW(dn);
+        }
+        ldap_msgfree(answer);
+    };
+
+    hooks.groupSearch();
+    Search(ld, kNested, "(gidNumber=" + gid + ")", "1.1", &limit, &result);
+    WCHAR *primary = ldap_get_dnW(ld, ldap_first_entry(ld, result));
+    meet(primary); // its groups above are not followed
+    ldap_memfreeW(primary);
+    ldap_msgfree(result);
+
+    hooks.membershipSearch();
+    std::vector<std::wstring> level;
+    Search(ld, kNested, "(member=" + Escaped(userDn) + ")", "1.1", &limit, &result);
+    take(result, &level);
+    for (int depth = 1; depth <= 3 && !level.empty(); ++depth) {
+        std::vector<std::wstring> above;
+        for (size_t first = 0; first < level.size(); first += 50) {
+            const size_t last = std::min(level.size(), first + 50);
+            std::string filter;
+            for (size_t i = first; i < last; ++i)
+                filter += "(member=" + Escaped(level[i]) + ")";
+            if (last - first > 1)
+                filter = "(|" + filter + ")";
+            Search(ld, kNested, filter, "1.1", &limit, &result);
+            take(result, &above);
+        }
+        level = above;
+    }
+
+    int allowed = 0;
+    if (c.expected)
+        allowed = Await(ld, ldap_simple_bindW(ld, userDn, const_cast<WCHAR *>(c.password)), &limit) == LDAP_SUCCESS;
+    ldap_memfreeW(userDn);
+    ldap_unbind(ld);
+    return allowed;
+}
+
 ReadHooks NoReads()
 {
     return {[] {}, [] {}, [] {}, [] {}, [](size_t) {}};
@@ -286,7 +412,9 @@ ReadHooks NoReads()
 ReadHooks ReadsOf(const ReadPlan &plan)
 {
     return {[] {
-                for (const wchar_t *name : {L"server", L"port", L"tls", L"timeout"})
+                // The layout, then the connection and the search account, as Corvane reads them.
+                for (const wchar_t *name : {L"schema", L"nesting", L"member_of", L"domain", L"server", L"port", L"tls",
+                                            L"timeout", L"bind_dn"})
                     ReadOnce(name);
             },
             [] {
@@ -351,8 +479,10 @@ int CorvaneLogon(UserLoginFn userLogin, const Case &c)
 
 int Timings(UserLoginFn userLogin, const std::string &which, int iterations, int port)
 {
-    const Case c = MakeCase(which);
+    Case c = MakeCase(which);
     WriteSettings(c, port);
+    if (c.nested)
+        NestedDirectoryLogon(c, port, NoReads(), &c.asked); // the groups compared, in their order
     const ReadPlan afresh = AfreshPlan(c), once = OncePlan(c);
     const ReadHooks onceReads = ReadsOf(once), afreshReads = ReadsOf(afresh);
 
@@ -361,13 +491,18 @@ int Timings(UserLoginFn userLogin, const std::string &which, int iterations, int
         std::function<int()> run;
         std::vector<double> ms;
     };
+    auto directory = [&](bool dnOnly, const ReadHooks &hooks) {
+        return c.nested ? NestedDirectoryLogon(c, port, hooks) : DirectoryLogon(c, port, dnOnly, hooks);
+    };
     std::vector<Part> parts = {
         {"Corvane UserLogin", [&] { return CorvaneLogon(userLogin, c); }, {}},
-        {"LDAP floor (no registry)", [&] { return DirectoryLogon(c, port, true, NoReads()); }, {}},
+        {"LDAP floor (no registry)", [&] { return directory(true, NoReads()); }, {}},
         {"registry reads alone", [&] { RegistryAlone(once); return c.expected; }, {}},
-        {"new floor (LDAP + reads once)", [&] { return DirectoryLogon(c, port, true, onceReads); }, {}},
-        {"old floor (all attributes, afresh)", [&] { return DirectoryLogon(c, port, false, afreshReads); }, {}},
+        {"new floor (LDAP + reads once)", [&] { return directory(true, onceReads); }, {}},
+        {"old floor (all attributes, afresh)", [&] { return directory(false, afreshReads); }, {}},
     };
+    if (c.nested)
+        parts.pop_back(); // the design before had no nesting to compare with
     for (Part &p : parts) // warm-up, and a check that every part decides as expected
         if (p.run() != c.expected) {
             fprintf(stderr, "logon_bench: %s did not decide %d for %s\n", p.name, c.expected, c.name);
@@ -384,14 +519,17 @@ int Timings(UserLoginFn userLogin, const std::string &which, int iterations, int
         }
     }
     printf("%s: %d logons of each part\n", c.name, iterations);
-    printf("  registry reads per logon: %u now (each list entry once), %u in the old design\n",
-           static_cast<unsigned>(CountReads(once)), static_cast<unsigned>(CountReads(afresh)));
+    if (c.nested)
+        printf("  registry reads per logon: %u (each list entry once)\n", static_cast<unsigned>(CountReads(once)));
+    else
+        printf("  registry reads per logon: %u now (each list entry once), %u in the old design\n",
+               static_cast<unsigned>(CountReads(once)), static_cast<unsigned>(CountReads(afresh)));
     for (const Part &p : parts) {
         const Spread s = Summarise(p.ms);
         printf("  %-36s median %9.3f ms  mean %9.3f  (p10 %9.3f, p90 %9.3f)\n", p.name, s.median, s.mean, s.low,
                s.high);
     }
-    for (size_t floor : {size_t(3), size_t(4)}) {
+    for (size_t floor = 3; floor < parts.size(); ++floor) {
         std::vector<double> ratios;
         for (int i = 0; i < iterations; ++i)
             ratios.push_back(parts[0].ms[i] / parts[floor].ms[i]);
@@ -456,7 +594,8 @@ int Memory(UserLoginFn userLogin, int logons, int port)
 int main(int argc, char **argv)
 {
     if (argc < 4) {
-        fputs("usage: logon_bench small|large|big ITERATIONS PORT\n       logon_bench memory LOGONS PORT\n", stderr);
+        fputs("usage: logon_bench small|large|big|nested ITERATIONS PORT\n       logon_bench memory LOGONS PORT\n",
+              stderr);
         return 2;
     }
     HMODULE plugin = LoadLibraryW(L"Corvane.dll");

@@ -1,7 +1,8 @@
 /* The LDAP floor made natively with OpenLDAP's libldap, outside Wine: the same requests as a
  * Corvane logon (anonymous bind, user search, group search and membership search asking for
- * DNs alone, with ManageDsaIT, and the user's bind), so that the cost of Wine shows.
- *   native_floor small|large|big ITERATIONS PORT */
+ * DNs alone, with ManageDsaIT, and the user's bind; for the nested case the memberships by DN
+ * and three levels above them, fifty DNs a search), so that the cost of Wine shows.
+ *   native_floor small|large|big|nested ITERATIONS PORT */
 #include <ldap.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -29,11 +30,81 @@ static int search(LDAP *ld, const char *base, const char *filter, char **attrs, 
     return ldap_search_ext_s(ld, base, LDAP_SCOPE_SUBTREE, filter, attrs, 0, controls, NULL, &limit, 0, result);
 }
 
-static int logon(const char *url, const char *user, const char *password, int listed)
+/* The groups of the nested case a logon meets, each once: the primary group, the direct groups
+ * and three levels (bench/generate-directory.sh has 301 of them). */
+#define MOST_GROUPS 1000
+static char *seen[MOST_GROUPS];
+static int seen_count;
+
+/* Keeps the DN when it is new; the copy, or NULL when it was met before (or there is no room). */
+static char *meet(const char *dn)
+{
+    int i;
+    for (i = 0; i < seen_count; i++)
+        if (strcmp(seen[i], dn) == 0)
+            return NULL;
+    if (seen_count == MOST_GROUPS)
+        return NULL;
+    return seen[seen_count++] = strdup(dn);
+}
+
+/* The groups of one answer, the new ones added to level[*count] for the level above. */
+static void take(LDAP *ld, LDAPMessage *result, char **level, int *count)
+{
+    LDAPMessage *entry;
+    for (entry = ldap_first_entry(ld, result); entry; entry = ldap_next_entry(ld, entry)) {
+        char *dn = ldap_get_dn(ld, entry), *kept = dn ? meet(dn) : NULL;
+        if (kept && level)
+            level[(*count)++] = kept;
+        ldap_memfree(dn);
+    }
+    ldap_msgfree(result);
+}
+
+/* The nested case after the user search: its primary group, the groups that list the user's DN,
+ * then three levels of "(|(member=G1)...)" of at most fifty DNs. The DNs are plain ASCII without
+ * a filter's metacharacters, as generate-directory.sh writes them. */
+static void nested_groups(LDAP *ld, const char *user_dn, const char *gid)
+{
+    static const char base[] = "ou=nested,dc=example,dc=org";
+    char *dn_only[] = {"1.1", NULL}, *filter = malloc(64 * 1024);
+    static char *level[MOST_GROUPS], *above[MOST_GROUPS];
+    int count = 0, depth, first, i;
+    LDAPMessage *result = NULL;
+    seen_count = 0;
+    snprintf(filter, 64 * 1024, "(gidNumber=%s)", gid);
+    search(ld, base, filter, dn_only, &result);
+    take(ld, result, NULL, NULL);
+    snprintf(filter, 64 * 1024, "(member=%s)", user_dn);
+    search(ld, base, filter, dn_only, &result);
+    take(ld, result, level, &count);
+    for (depth = 1; depth <= 3 && count > 0; depth++) {
+        int next = 0;
+        for (first = 0; first < count; first += 50) {
+            size_t used = 0;
+            const int last = first + 50 < count ? first + 50 : count;
+            if (last - first > 1)
+                used += snprintf(filter + used, 64 * 1024 - used, "(|");
+            for (i = first; i < last; i++)
+                used += snprintf(filter + used, 64 * 1024 - used, "(member=%s)", level[i]);
+            if (last - first > 1)
+                snprintf(filter + used, 64 * 1024 - used, ")");
+            search(ld, base, filter, dn_only, &result);
+            take(ld, result, above, &next);
+        }
+        memcpy(level, above, next * sizeof *level);
+        count = next;
+    }
+    for (i = 0; i < seen_count; i++)
+        free(seen[i]);
+    free(filter);
+}
+
+static int logon(const char *url, const char *user, const char *password, int listed, int nested)
 {
     LDAP *ld = NULL;
     int version = LDAP_VERSION3, allowed = 0;
-    char filter[256], *gid_attrs[] = {"gidNumber", NULL}, *dn_only[] = {"1.1", NULL};
+    char filter[256], gid[64], *gid_attrs[] = {"gidNumber", NULL}, *dn_only[] = {"1.1", NULL};
     struct berval anonymous = {0, NULL}, secret;
     LDAPMessage *result = NULL, *entry;
     struct berval **values;
@@ -49,17 +120,22 @@ static int logon(const char *url, const char *user, const char *password, int li
     entry = ldap_first_entry(ld, result);
     user_dn = ldap_get_dn(ld, entry);
     values = ldap_get_values_len(ld, entry, "gidNumber");
-    snprintf(filter, sizeof filter, "(gidNumber=%.*s)", (int)values[0]->bv_len, values[0]->bv_val);
+    snprintf(gid, sizeof gid, "%.*s", (int)values[0]->bv_len, values[0]->bv_val);
     ldap_value_free_len(values);
     ldap_msgfree(result);
-    search(ld, "ou=groups,dc=example,dc=org", filter, dn_only, &result);
-    ldap_memfree(ldap_get_dn(ld, ldap_first_entry(ld, result)));
-    ldap_msgfree(result);
-    snprintf(filter, sizeof filter, "(memberUid=%s)", user);
-    search(ld, "ou=groups,dc=example,dc=org", filter, dn_only, &result);
-    for (entry = ldap_first_entry(ld, result); entry; entry = ldap_next_entry(ld, entry))
-        ldap_memfree(ldap_get_dn(ld, entry));
-    ldap_msgfree(result);
+    if (nested) {
+        nested_groups(ld, user_dn, gid);
+    } else {
+        snprintf(filter, sizeof filter, "(gidNumber=%s)", gid);
+        search(ld, "ou=groups,dc=example,dc=org", filter, dn_only, &result);
+        ldap_memfree(ldap_get_dn(ld, ldap_first_entry(ld, result)));
+        ldap_msgfree(result);
+        snprintf(filter, sizeof filter, "(memberUid=%s)", user);
+        search(ld, "ou=groups,dc=example,dc=org", filter, dn_only, &result);
+        for (entry = ldap_first_entry(ld, result); entry; entry = ldap_next_entry(ld, entry))
+            ldap_memfree(ldap_get_dn(ld, entry));
+        ldap_msgfree(result);
+    }
     if (listed) {
         secret.bv_val = (char *)password;
         secret.bv_len = strlen(password);
@@ -73,10 +149,10 @@ static int logon(const char *url, const char *user, const char *password, int li
 int main(int argc, char **argv)
 {
     char url[64], user[32], password[40];
-    int iterations, i, listed;
+    int iterations, i, listed, nested;
     double *ms;
     if (argc < 4) {
-        fputs("usage: native_floor small|large|big ITERATIONS PORT\n", stderr);
+        fputs("usage: native_floor small|large|big|nested ITERATIONS PORT\n", stderr);
         return 2;
     }
     iterations = atoi(argv[2]);
@@ -84,14 +160,15 @@ int main(int argc, char **argv)
     snprintf(user, sizeof user, "bench-%s", argv[1]);
     snprintf(password, sizeof password, "bench-%s-pw", argv[1]);
     listed = strcmp(argv[1], "large") != 0; /* as the Wine cases: the large user is in no list */
+    nested = strcmp(argv[1], "nested") == 0;
     ms = calloc((size_t)iterations, sizeof *ms);
-    if (!ms || logon(url, user, password, listed) != listed) {
+    if (!ms || logon(url, user, password, listed, nested) != listed) {
         fprintf(stderr, "native_floor: the %s logon did not decide %d\n", argv[1], listed);
         return 1;
     }
     for (i = 0; i < iterations; ++i) {
         const double t0 = now_ms();
-        logon(url, user, password, listed);
+        logon(url, user, password, listed, nested);
         ms[i] = now_ms() - t0;
     }
     qsort(ms, (size_t)iterations, sizeof *ms, compare);

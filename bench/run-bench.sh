@@ -1,8 +1,8 @@
 #!/bin/sh
 # The logon benchmark: its own slapd with a generated directory (5,000 users, 1,000 small groups,
-# 300 groups of 3,000 members), its own Wine prefix and wineserver, then logon_bench.exe for the
-# small, the large and the big-groups case, the native floor (native_floor, built here with gcc
-# and libldap) and the memory and handle check.
+# 300 groups of 3,000 members, and 331 groups that list members by DN), its own Wine prefix and
+# wineserver, then logon_bench.exe for the small, the large, the big-groups and the nested case,
+# the native floor (native_floor, built here with gcc and libldap) and the memory and handle check.
 #   run-bench.sh BUILD_DIR [pinned|unpinned]
 # pinned (the default) puts the wineserver, the benchmark and slapd each on a CPU of its own:
 # when the benchmark shares a CPU with the wineserver, a request that waits for a reply stalls
@@ -17,6 +17,7 @@ port=${CORVANE_BENCH_PORT:-$(bash "$root/scripts/free-ports.sh" 1)}
 small_iterations=${CORVANE_BENCH_SMALL:-200}
 large_iterations=${CORVANE_BENCH_LARGE:-7}
 big_iterations=${CORVANE_BENCH_BIG:-20}
+nested_iterations=${CORVANE_BENCH_NESTED:-20}
 memory_logons=${CORVANE_BENCH_MEMORY:-5000}
 work=$build/bench-run
 prefix=$build/bench-prefix
@@ -53,7 +54,7 @@ gcc -O2 -o "$work/native_floor" "$here/native_floor.c" -lldap -llber
 
 echo
 echo "machine: $cpus CPUs; $placement"
-for case in small large big; do
+for case in small large big nested; do
     eval "iterations=\$${case}_iterations"
     echo
     $bench_cpu wine "$build/bin/logon_bench.exe" "$case" "$iterations" "$port"

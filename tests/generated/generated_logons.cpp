@@ -2,8 +2,9 @@
 // of logons, some of them through a relay that cuts the connection or hangs at a random request.
 // Each answer of the real DLL, loaded once, is compared with what the ground truth says; memory
 // and handles must not grow with the logons.
-//   generated_logons ldif SEED FILE               writes the seed's directory as LDIF
-//   generated_logons check SEED PORT LOGONS       makes the logons against a slapd holding it
+//   generated_logons ldif SEED FILE [KIND]            writes the seed's directory as LDIF
+//   generated_logons check SEED PORT LOGONS [KIND]    makes the logons against a slapd holding it
+// KIND: rfc2307 (the default), rfc2307bis or rfc2307bis-wide (generated_world.h).
 #include "ldap_relay.h" // winsock2.h before windows.h
 #include "corvane_plugin.h"
 #include "ground_truth.h"
@@ -156,7 +157,8 @@ const char *FaultText(Fault fault)
 void PrintReproduction(unsigned seed, int index, const World &world, const Settings &settings, const Logon &logon,
                        const Expected &want, bool failsAlone)
 {
-    printf("--- reproduction: seed %u, logon %d (%s)%s\n", seed, index, logon.kind,
+    printf("--- reproduction: seed %u%s%s, logon %d (%s)%s\n", seed, world.kind == Kind::Rfc2307 ? "" : ", ",
+           world.kind == Kind::Rfc2307 ? "" : KindName(world.kind), index, logon.kind,
            failsAlone ? "; it fails again with the DLL loaded afresh"
                       : "; with the DLL loaded afresh it does not fail: the logons before it matter");
     fputs(DescribeSettings(settings, ClosedPort()).c_str(), stdout);
@@ -193,11 +195,12 @@ struct ClientGrowth {
 };
 
 // The value reads the ground truth says the logons made, made again on the same entries, and
-// what they cost: the uid values of every entry that was read, the gidNumber of every one that
-// was confirmed. What the client keeps goes with the values' lengths (a long uid's thousand bytes
-// at each read), so that no rate measured on one entry would do.
+// what they cost: the uid values of every entry that was read, the gidNumber (and memberOf, when
+// the logon asked for it) of every one that was confirmed. What the client keeps goes with the
+// values' lengths (a long uid's thousand bytes at each read), so that no rate measured on one
+// entry would do.
 ClientGrowth ReplayValueReads(int port, const World &world, const std::vector<int> &uidReads,
-                              const std::vector<int> &groupReads)
+                              const std::vector<int> &groupReads, const std::vector<int> &memberOfReads)
 {
     const ClientGrowth failed{false, 0, 0, 0};
     Session session(ldap_initA(const_cast<char *>("127.0.0.1"), port));
@@ -207,8 +210,8 @@ ClientGrowth ReplayValueReads(int port, const World &world, const std::vector<in
     ldap_set_option(session.get(), LDAP_OPT_PROTOCOL_VERSION, &version);
     if (ldap_simple_bind_sA(session.get(), nullptr, nullptr) != LDAP_SUCCESS)
         return failed;
-    WCHAR uid[] = L"uid", gid[] = L"gidNumber", anyEntry[] = L"(objectClass=*)";
-    WCHAR *attributes[] = {uid, gid, nullptr};
+    WCHAR uid[] = L"uid", gid[] = L"gidNumber", memberOf[] = L"memberOf", anyEntry[] = L"(objectClass=*)";
+    WCHAR *attributes[] = {uid, gid, world.kind != Kind::Rfc2307 ? memberOf : nullptr, nullptr};
     std::vector<LdapResult> results; // held until the reads are measured
     std::vector<LDAPMessage *> entries(world.users.size(), nullptr);
     for (size_t u = 0; u < world.users.size(); ++u) {
@@ -229,6 +232,8 @@ ClientGrowth ReplayValueReads(int port, const World &world, const std::vector<in
             LdapBinaryValues(ldap_get_values_lenW(session.get(), entries[u], uid));
         for (int i = 0; i < groupReads[u]; ++i, ++reads)
             LdapBinaryValues(ldap_get_values_lenW(session.get(), entries[u], gid));
+        for (int i = 0; i < memberOfReads[u]; ++i, ++reads)
+            LdapBinaryValues(ldap_get_values_lenW(session.get(), entries[u], memberOf));
     }
     return {true, static_cast<double>(HeapBytesInUse()) - heap, static_cast<double>(PrivateBytes()) - committed,
             reads};
@@ -256,9 +261,9 @@ bool Flat(const Counters &first, const Counters &last, int logons, const ClientG
     return flat;
 }
 
-int Check(unsigned seed, int port, int logons)
+int Check(unsigned seed, int port, int logons, Kind kind)
 {
-    const World world = Generate(seed);
+    const World world = Generate(seed, kind);
     Random random(seed ^ 0x5eedu);
     // Held so that a mismatch can be tried again with the DLL loaded afresh.
     std::unique_ptr<CorvanePlugin> plugin(new CorvanePlugin);
@@ -267,7 +272,10 @@ int Check(unsigned seed, int port, int logons)
     int mismatches = 0, allowed = 0, admins = 0, allowedBeyondAscii = 0, unconfirmed = 0;
     int faults[4] = {}; // by Fault
     // The entries whose values the measured logons read, by the user's place in the world.
-    std::vector<int> uidReads(world.users.size()), groupReads(world.users.size());
+    std::vector<int> uidReads(world.users.size()), groupReads(world.users.size()), memberOfReads(world.users.size());
+    // The DN layout's walks (those that met a group): how far they went.
+    int walks = 0, mostMet = 0, deepest = 0, fullWalks = 0, cutWalks = 0, allowedWhenFull = 0, mostSearches = 0,
+        fullDecided = 0, nestingDecided = 0, primaryDecided = 0;
     Settings settings;
     Counters first = {};
     for (int i = 0; i < logons; ++i) {
@@ -279,8 +287,15 @@ int Check(unsigned seed, int port, int logons)
         }
         Logon logon = RandomLogon(random, world);
         Expected want = Expect(world, settings, logon.name, logon.password);
-        if (logon.fault == Fault::StallMidAnswer && (logon.at = want.membershipRequest) == 0)
+        // The membership search, or without one (member_of) the first search above the groups.
+        if (logon.fault == Fault::StallMidAnswer &&
+            (logon.at = want.membershipRequest ? want.membershipRequest : want.levelRequest) == 0)
             logon.fault = Fault::None; // no membership search to strike
+        // A stall past the logon's last request changes nothing but its time limit, 1 s: where a
+        // search's answer may be many entries (groups that list groups), a busy Wine can take
+        // longer than that to read them, which says nothing of the plug-in.
+        if (logon.fault == Fault::Stall && world.kind != Kind::Rfc2307 && logon.at > want.requests)
+            logon.fault = Fault::None;
         if (logon.fault != Fault::None) {
             want = Faulted(want, logon.at, settings.failover);
             ++faults[static_cast<int>(logon.fault)];
@@ -290,6 +305,22 @@ int Check(unsigned seed, int port, int logons)
             const size_t at = static_cast<size_t>(want.entryRead - world.users.data());
             ++uidReads[at];
             groupReads[at] += want.groupValueRead;
+            memberOfReads[at] += want.memberOfRead;
+        }
+        if (want.groupsMet > 0) {
+            ++walks;
+            mostMet = std::max(mostMet, want.groupsMet);
+            deepest = std::max(deepest, want.levelsSearched);
+            fullWalks += want.full;
+            cutWalks += want.cutShort;
+            allowedWhenFull += want.full && want.result;
+            fullDecided += want.fullDecided;
+            nestingDecided += want.nestingDecided;
+            if (want.primaryDecided && primaryDecided++ < 3)
+                printf("note: logon %d (%s): a list names a group above the user's primary group, which the walk "
+                       "meets again as a membership; nothing above the primary group is followed\n",
+                       i, logon.kind);
+            mostSearches = std::max(mostSearches, want.levelSearches);
         }
         unconfirmed += want.entryRead && !want.groupValueRead;
         if (!Same(got, want) && ++mismatches <= 10) {
@@ -312,7 +343,7 @@ int Check(unsigned seed, int port, int logons)
     }
     if (logons > kWarmUpLogons) {
         const Counters last = Measure();
-        const ClientGrowth client = ReplayValueReads(port, world, uidReads, groupReads);
+        const ClientGrowth client = ReplayValueReads(port, world, uidReads, groupReads, memberOfReads);
         if (!client.made) {
             printf("memory: the logons' value reads could not be made again, so the client's growth is unknown\n");
             ++mismatches;
@@ -330,6 +361,14 @@ int Check(unsigned seed, int port, int logons)
            seed, logons, faults[1], faults[2], faults[3], static_cast<int>(world.users.size()),
            static_cast<int>(world.groups.size()), world.sizeLimit, allowed, admins, allowedBeyondAscii, unconfirmed,
            mismatches);
+    if (kind != Kind::Rfc2307)
+        printf("%s: users %s memberOf; %d walks met a group: at most %d groups, %d searches above the direct "
+               "groups, %d levels; %d stopped full at %d groups (%d of them allowed, %d decided otherwise than the "
+               "groups past it would have), %d at an answer past the size limit; %d would have decided otherwise "
+               "with a level more, %d had the groups above the primary group been followed where the walk meets it "
+               "again\n",
+               KindName(kind), world.memberOf ? "with" : "without", walks, mostMet, mostSearches, deepest, fullWalks,
+               1000, allowedWhenFull, fullDecided, cutWalks, nestingDecided, primaryDecided);
     return mismatches ? 1 : 0;
 }
 
@@ -337,16 +376,20 @@ int Check(unsigned seed, int port, int logons)
 
 int main(int argc, char **argv)
 {
-    if (argc == 4 && std::string(argv[1]) == "ldif") {
+    Kind kind = Kind::Rfc2307;
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if ((argc == 4 || (argc == 5 && ParseKind(argv[4], kind))) && mode == "ldif") {
         FILE *out = fopen(argv[3], "wb");
         if (!out)
             return 2;
-        WriteLdif(Generate(static_cast<unsigned>(strtoul(argv[2], nullptr, 10))), out);
+        WriteLdif(Generate(static_cast<unsigned>(strtoul(argv[2], nullptr, 10)), kind), out);
         fclose(out);
         return 0;
     }
-    if (argc == 5 && std::string(argv[1]) == "check")
-        return Check(static_cast<unsigned>(strtoul(argv[2], nullptr, 10)), atoi(argv[3]), atoi(argv[4]));
-    fputs("usage: generated_logons ldif SEED FILE | check SEED PORT LOGONS\n", stderr);
+    if ((argc == 5 || (argc == 6 && ParseKind(argv[5], kind))) && mode == "check")
+        return Check(static_cast<unsigned>(strtoul(argv[2], nullptr, 10)), atoi(argv[3]), atoi(argv[4]), kind);
+    fputs("usage: generated_logons ldif SEED FILE [KIND] | check SEED PORT LOGONS [KIND]\n"
+          "  KIND: rfc2307 (the default), rfc2307bis, rfc2307bis-wide\n",
+          stderr);
     return 2;
 }

@@ -34,6 +34,14 @@ Entry RandomEntry(Random &random, const World &world)
         return {filler, Chance(random, 50) ? Stored::Text : Stored::Bytes};
     }
     std::wstring dn = world.groups[Pick(random, static_cast<int>(world.groups.size()))].dn;
+    if (world.kind == Kind::Rfc2307bisWide && Chance(random, 50)) {
+        // Half of them among the few ordinary groups, or the lists would name wide groups alone.
+        std::vector<const Group *> ordinary;
+        for (const Group &g : world.groups)
+            if (!g.wide)
+                ordinary.push_back(&g);
+        dn = ordinary[Pick(random, static_cast<int>(ordinary.size()))]->dn;
+    }
     switch (Pick(random, 10)) {
     case 0:
         dn[3] = static_cast<wchar_t>(towupper(dn[3]));
@@ -67,6 +75,25 @@ Settings RandomSettings(Random &random, const World &world)
     s.timeoutSet = limit < 8;
     s.timeout = limit < 5 ? 5 : 0; // 0: no limit
     s.failover = Chance(random, 25);
+    if (world.kind == Kind::Rfc2307) // drawn after the rest: the rfc2307 rounds are as they were
+        return s;
+    static const wchar_t *const kSchemaSpellings[] = {L"rfc2307bis", L"rfc2307bis", L"rfc2307bis", L"RFC2307bis",
+                                                      L"Rfc2307BIS"};
+    s.schema = kSchemaSpellings[Pick(random, 5)];
+    // Missing (3), none above the direct groups, each depth to past the deepest chain, unbounded.
+    static const DWORD kNestings[] = {0, 0, 1, 2, 3, 3, 4, 5, 8, 0xFFFFFFFF};
+    s.nestingSet = Chance(random, 70);
+    s.nesting = s.nestingSet ? kNestings[Pick(random, 10)] : 3;
+    s.memberOfSet = Chance(random, world.memberOf ? 60 : 10);
+    s.userAttributeSet = Chance(random, 50);
+    s.filterSet = Chance(random, 50);
+    s.groupAttributeSet = Chance(random, 50);
+    if (world.kind == Kind::Rfc2307bisWide) {
+        // No time limit: a walk of 1,000 groups reads as many entries, one message at a time,
+        // which a busy Wine has taken over 5 s to do for one search's answer.
+        s.timeoutSet = true;
+        s.timeout = 0;
+    }
     return s;
 }
 
@@ -122,6 +149,22 @@ void WriteConnection(const Settings &s, int port, int firstPort)
 void WriteSettings(const Settings &s, int port, int firstPort)
 {
     SettingsKey::ConfigureExampleOrg(port);
+    if (!s.schema.empty()) {
+        SettingsKey::SetText(L"schema", s.schema);
+        if (s.nestingSet)
+            SettingsKey::SetNumber(L"nesting", s.nesting);
+        if (s.memberOfSet)
+            SettingsKey::SetText(L"member_of", L"memberOf");
+        // The example.org settings name memberUid: the layout's member, or its usual name.
+        if (s.filterSet)
+            SettingsKey::SetText(L"filter", L"member");
+        else
+            SettingsKey::Delete(L"filter");
+        if (!s.userAttributeSet)
+            SettingsKey::Delete(L"user_attribute");
+        if (!s.groupAttributeSet)
+            SettingsKey::Delete(L"groupAttribute");
+    }
     for (const auto *list : {&s.adminList, &s.userList}) {
         for (size_t i = 0; i < list->size(); ++i) {
             const Entry &e = (*list)[i];
@@ -186,6 +229,18 @@ std::string WideLiteral(const std::wstring &text)
 std::string DescribeSettings(const Settings &s, int firstPort)
 {
     std::string out = "SettingsKey::ConfigureExampleOrg(LdapPort());\n";
+    if (!s.schema.empty()) {
+        out += "SettingsKey::SetText(L\"schema\", " + WideLiteral(s.schema) + ");\n";
+        if (s.nestingSet)
+            out += "SettingsKey::SetNumber(L\"nesting\", " + std::to_string(s.nesting) + ");\n";
+        if (s.memberOfSet)
+            out += "SettingsKey::SetText(L\"member_of\", L\"memberOf\");\n";
+        out += s.filterSet ? "SettingsKey::SetText(L\"filter\", L\"member\");\n" : "SettingsKey::Delete(L\"filter\");\n";
+        if (!s.userAttributeSet)
+            out += "SettingsKey::Delete(L\"user_attribute\");\n";
+        if (!s.groupAttributeSet)
+            out += "SettingsKey::Delete(L\"groupAttribute\");\n";
+    }
     if (s.failover)
         out += "SettingsKey::SetText(L\"server\", " + WideLiteral(ServerValue(s, firstPort)) +
                "); // that port: ClosedPort(), or a relay\n";

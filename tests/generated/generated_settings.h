@@ -22,11 +22,20 @@ struct Settings {
     bool timeoutSet = false; // otherwise the default limit
     DWORD timeout = 0;
     bool failover = false; // another server first, where nothing listens
+    // The DN layout's worlds alone: `schema` (rfc2307bis in some letter case), `nesting` (or
+    // missing: 3), `member_of` (memberOf, or missing), and user_attribute, filter (member) and
+    // groupAttribute each set or missing (the layout's usual names).
+    std::wstring schema;
+    bool nestingSet = false;
+    DWORD nesting = 3;
+    bool memberOfSet = false;
+    bool userAttributeSet = true, filterSet = true, groupAttributeSet = true;
+    DWORD Nesting() const { return nestingSet ? nesting : 3; }
 };
 
 Settings RandomSettings(Random &random, const World &world);
-// The example.org settings for the server on `port`, then the lists and the time limit. With
-// failover, `server` names `firstPort` before it.
+// The example.org settings for the server on `port` (and the DN layout's, when drawn), then the
+// lists and the time limit. With failover, `server` names `firstPort` before it.
 void WriteSettings(const Settings &settings, int port, int firstPort);
 // Only `server`, `port` and the time limit, as WriteSettings leaves them.
 void WriteConnection(const Settings &settings, int port, int firstPort);

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <set>
+#include <string.h>
 
 int Pick(Random &random, int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); }
 bool Chance(Random &random, int percent) { return Pick(random, 100) < percent; }
@@ -258,7 +260,200 @@ std::wstring WithBlanks(Random &random, const std::wstring &name)
     }
 }
 
-World Generate(unsigned seed)
+const char *KindName(Kind kind)
+{
+    return kind == Kind::Rfc2307 ? "rfc2307" : kind == Kind::Rfc2307bis ? "rfc2307bis" : "rfc2307bis-wide";
+}
+
+bool ParseKind(const char *text, Kind &kind)
+{
+    for (Kind k : {Kind::Rfc2307, Kind::Rfc2307bis, Kind::Rfc2307bisWide})
+        if (strcmp(text, KindName(k)) == 0) {
+            kind = k;
+            return true;
+        }
+    return false;
+}
+
+bool ListsDn(const Group &group, const std::wstring &dn)
+{
+    return std::find(group.memberDns.begin(), group.memberDns.end(), dn) != group.memberDns.end();
+}
+
+namespace {
+
+// A group named as the first ones are ("grp", its number, random letters), so that no two DNs
+// match; the same share of Cyrillic, of U+FFFD, of shared numbers and of referral objects.
+Group DnLayoutGroup(Random &random, const World &world, int index, int letters)
+{
+    std::wstring name = L"grp" + std::to_wstring(index) + L"-" + RandomName(random, letters);
+    std::replace(name.begin(), name.end(), L'\\', L'-');
+    if (Chance(random, 10))
+        name += L"-\u0410\u0434\u043c\u0438\u043d";
+    if (Chance(random, 5))
+        name += L"-\uFFFD"; // compared, never in a list, and never searched for: it may be a repair
+    const int gid = Chance(random, 10) ? world.groups[Pick(random, static_cast<int>(world.groups.size()))].gid
+                                       : 7000 + index;
+    Group group{L"cn=" + name + kGroupsSuffix, gid, {}, Chance(random, 10), true, {}, false};
+    return group;
+}
+
+void AddMember(Group &group, const std::wstring &dn)
+{
+    if (!ListsDn(group, dn)) // a value once
+        group.memberDns.push_back(dn);
+}
+
+// Every group that lists `dn`, or lists one that does, at any depth: what a server's memberOf
+// may list when it follows nesting itself.
+std::vector<size_t> Reachable(const World &world, const std::wstring &dn)
+{
+    std::vector<bool> in(world.groups.size());
+    std::vector<size_t> found;
+    std::set<std::wstring> next{dn};
+    while (!next.empty()) { // each group enters once, so this ends
+        std::set<std::wstring> above;
+        for (size_t g = 0; g < world.groups.size(); ++g)
+            if (!in[g] && std::any_of(world.groups[g].memberDns.begin(), world.groups[g].memberDns.end(),
+                                      [&](const std::wstring &m) { return next.count(m) > 0; })) {
+                in[g] = true;
+                found.push_back(g);
+                above.insert(world.groups[g].dn);
+            }
+        next = std::move(above);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// A wide world's many groups: a few users in some groups, each listed by many, each of those by
+// more, so that the user's walk meets more than 1,000 groups within two levels (and more than
+// half of the last level's lie past them, so that the most groups decide some logons), and a
+// few links to and from the other groups. Indices from `first` up, appended.
+void AddWideGroups(Random &random, World &world, int first)
+{
+    std::vector<size_t> hubs;
+    for (int i = 0, n = 1 + Pick(random, 3); i < n; ++i) // few: a walk of 1,000 groups takes seconds under Wine
+        hubs.push_back(static_cast<size_t>(Pick(random, static_cast<int>(world.users.size()))));
+    auto add = [&](int count) {
+        const size_t from = world.groups.size();
+        for (int i = 0; i < count; ++i) {
+            world.groups.push_back(DnLayoutGroup(random, world, first++, 3 + Pick(random, 3)));
+            world.groups.back().wide = true;
+        }
+        return from;
+    };
+    const int direct = 8 + Pick(random, 20), above = 120 + Pick(random, 120), top = 1800 + Pick(random, 600);
+    const size_t d0 = add(direct), a0 = add(above), t0 = add(top);
+    for (size_t g = d0; g < a0; ++g) {
+        AddMember(world.groups[g], world.users[hubs[0]].dn); // the first user is in all of them
+        for (size_t h = 1; h < hubs.size(); ++h)
+            if (Chance(random, 60))
+                AddMember(world.groups[g], world.users[hubs[h]].dn);
+    }
+    for (size_t g = a0; g < t0; ++g)
+        for (int i = 0, n = 1 + Pick(random, 3); i < n; ++i)
+            AddMember(world.groups[g], world.groups[d0 + Pick(random, direct)].dn);
+    for (size_t g = t0; g < world.groups.size(); ++g) {
+        for (int i = 0, n = 1 + Pick(random, 2); i < n; ++i)
+            AddMember(world.groups[g], world.groups[a0 + Pick(random, above)].dn);
+        if (Chance(random, 3)) // above an ordinary group too
+            AddMember(world.groups[g], world.groups[Pick(random, static_cast<int>(d0))].dn);
+    }
+    for (int i = 0, n = 3 + Pick(random, 4); i < n; ++i) // ordinary groups that list a wide one
+        AddMember(world.groups[Pick(random, static_cast<int>(d0))], world.groups[d0 + Pick(random, direct)].dn);
+}
+
+// The world of the DN layout, from the rfc2307 world drawn for the same seed: its memberships
+// as DNs, and from a stream of its own more groups, groups that list groups (chains deeper
+// than any nesting drawn, cycles, a group that lists itself), users in the new groups, a size
+// limit that is sometimes larger, memberOf values, and a wide world's groups. Last, the new
+// groups go to random places in the server's order, so that a group may come before or after
+// the groups it lists.
+void AddDnLayout(World &world, unsigned seed, Kind kind)
+{
+    Random random(seed ^ 0xb15b15u);
+    world.kind = kind;
+    for (Group &g : world.groups) {
+        g.byDn = true;
+        g.members.clear(); // no memberUid: the same memberships are in memberDns
+    }
+    // Walks that go up several levels, and answers past the limit that end some of them. A wide
+    // world has no limit that would end a walk before it is full.
+    world.sizeLimit = kind == Kind::Rfc2307bisWide ? 1000000 : 5 + Pick(random, 30);
+    const int first = static_cast<int>(world.groups.size());
+    const int extra = 20 + Pick(random, 40);
+    for (int i = 0; i < extra; ++i)
+        world.groups.push_back(DnLayoutGroup(random, world, first + i, 3 + Pick(random, 6)));
+    const int count = static_cast<int>(world.groups.size());
+    for (Group &g : world.groups) { // groups in groups, a few at random
+        if (!Chance(random, 30))
+            continue;
+        for (int i = 0, n = 1 + Pick(random, 3); i < n; ++i) {
+            const Group &member = world.groups[Pick(random, count)];
+            if (&member != &g || Chance(random, 10))
+                AddMember(g, member.dn);
+        }
+    }
+    for (int c = 0, chains = 2 + Pick(random, 5); c < chains; ++c) { // chains of 2 to 8 levels
+        const int start = Pick(random, count);
+        int at = start;
+        for (int step = 0, length = 2 + Pick(random, 7); step < length; ++step) {
+            const int up = Pick(random, count);
+            AddMember(world.groups[up], world.groups[at].dn);
+            at = up;
+        }
+        if (Chance(random, 30)) // and back to its start: a cycle
+            AddMember(world.groups[start], world.groups[at].dn);
+    }
+    for (const User &u : world.users) // users in the new groups too
+        if (Chance(random, 15))
+            for (int i = 0, n = 1 + Pick(random, 2); i < n; ++i)
+                AddMember(world.groups[first + Pick(random, extra)], u.dn);
+    if (kind == Kind::Rfc2307bisWide)
+        AddWideGroups(random, world, count);
+
+    std::vector<Group> added(world.groups.begin() + first, world.groups.end());
+    world.groups.resize(static_cast<size_t>(first));
+    for (Group &g : added)
+        world.groups.insert(world.groups.begin() + Pick(random, static_cast<int>(world.groups.size()) + 1),
+                            std::move(g));
+
+    // memberOf as a server keeps it: mostly the direct groups, or every group above at any depth,
+    // or stale (one group gone from it, another added, or a group that is no more); as stored,
+    // in the server's order or not.
+    world.memberOf = Chance(random, 60);
+    if (!world.memberOf)
+        return;
+    for (User &u : world.users) {
+        std::vector<size_t> groups;
+        const int how = Pick(random, 100);
+        if (how < 25) {
+            groups = Reachable(world, u.dn);
+        } else {
+            for (size_t g = 0; g < world.groups.size(); ++g)
+                if (ListsDn(world.groups[g], u.dn))
+                    groups.push_back(g);
+        }
+        for (size_t g : groups)
+            u.memberOf.push_back(world.groups[g].dn);
+        if (how >= 80) {
+            if (!u.memberOf.empty() && Chance(random, 50))
+                u.memberOf.erase(u.memberOf.begin() + Pick(random, static_cast<int>(u.memberOf.size())));
+            const std::wstring stale = Chance(random, 30)
+                                           ? L"cn=gone-" + std::to_wstring(Pick(random, 1000)) + kGroupsSuffix
+                                           : world.groups[Pick(random, static_cast<int>(world.groups.size()))].dn;
+            if (std::find(u.memberOf.begin(), u.memberOf.end(), stale) == u.memberOf.end())
+                u.memberOf.push_back(stale);
+        }
+        if (Chance(random, 50))
+            std::shuffle(u.memberOf.begin(), u.memberOf.end(), random);
+    }
+}
+
+} // namespace
+
+World Generate(unsigned seed, Kind kind)
 {
     Random random(seed);
     World world;
@@ -273,7 +468,7 @@ World Generate(unsigned seed)
             name += L"-\uFFFD"; // what a client leaves of bytes it had to repair: no list holds it
         // A share of the groups shares a number with an earlier one: the server's first decides.
         const int gid = g > 0 && Chance(random, 10) ? world.groups[Pick(random, g)].gid : 7000 + g;
-        world.groups.push_back({L"cn=" + name + kGroupsSuffix, gid, {}, Chance(random, 10)});
+        world.groups.push_back({L"cn=" + name + kGroupsSuffix, gid, {}, Chance(random, 10), false, {}, false});
     }
 
     for (int u = 0; u < users; ++u) {
@@ -329,6 +524,7 @@ World Generate(unsigned seed)
         for (Group &group : world.groups) {
             if (!Chance(random, share))
                 continue;
+            group.memberDns.push_back(user.dn); // the DN layout's member value: no draw of its own
             std::wstring uid = user.uids[Pick(random, static_cast<int>(user.uids.size()))];
             if (Chance(random, 5)) // listed in other letter case: memberUid matches exactly
                 uid = Uppered(uid);
@@ -340,6 +536,8 @@ World Generate(unsigned seed)
         }
         world.users.insert(world.users.begin() + static_cast<std::ptrdiff_t>(at), user);
     }
+    if (kind != Kind::Rfc2307)
+        AddDnLayout(world, seed, kind);
     return world;
 }
 
@@ -351,7 +549,10 @@ std::string UserLdif(const User &u)
                  "\nhomeDirectory: /home/example\n";
     for (const std::wstring &uid : u.uids)
         entry += Line("uid", uid);
-    return entry + Line("cn", FirstRdnValue(u.dn)) + "sn: Example\n" + Line("userPassword", u.password) + "\n";
+    entry += Line("cn", FirstRdnValue(u.dn)) + "sn: Example\n" + Line("userPassword", u.password);
+    for (const std::wstring &dn : u.memberOf) // operational: the memberof overlay defines it
+        entry += Line("memberOf", dn);
+    return entry + "\n";
 }
 
 std::string GroupLdif(const Group &g)
@@ -360,17 +561,28 @@ std::string GroupLdif(const Group &g)
     if (g.referral)
         entry += "objectClass: referral\nobjectClass: extensibleObject\n" +
                  Line("ref", L"ldap://ldap.example.com/" + g.dn);
+    else if (g.byDn) // OpenLDAP has no rfc2307bis schema: gidNumber through extensibleObject
+        entry += "objectClass: groupOfNames\nobjectClass: extensibleObject\n";
     else
         entry += "objectClass: posixGroup\n";
     entry += Line("cn", FirstRdnValue(g.dn)) + "gidNumber: " + std::to_string(g.gid) + "\n";
-    for (const std::wstring &m : g.members)
-        entry += Line("memberUid", m);
+    if (!g.byDn) {
+        for (const std::wstring &m : g.members)
+            entry += Line("memberUid", m);
+    } else {
+        for (const std::wstring &m : g.memberDns)
+            entry += Line("member", m);
+        if (g.memberDns.empty() && !g.referral) // groupOfNames must have a member: one that is no entry
+            entry += "member: cn=nobody,ou=people,dc=example,dc=org\n";
+    }
     return entry + "\n";
 }
 
 void WriteLdif(const World &world, FILE *out)
 {
     fprintf(out, "# slapd: limits anonymous size=%d\n", world.sizeLimit);
+    if (world.kind != Kind::Rfc2307) // member indexed: the answers stay in the order added
+        fputs("# slapd: index member eq\n# slapd: moduleload memberof\n# slapd: overlay memberof\n", out);
     fputs("dn: dc=example,dc=org\nobjectClass: dcObject\nobjectClass: organization\ndc: example\no: Example\n\n"
           "dn: ou=people,dc=example,dc=org\nobjectClass: organizationalUnit\nou: people\n\n"
           "dn: ou=groups,dc=example,dc=org\nobjectClass: organizationalUnit\nou: groups\n\n",

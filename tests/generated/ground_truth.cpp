@@ -1,6 +1,7 @@
 #include "ground_truth.h"
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -71,6 +72,87 @@ const User *FirstAnswering(const World &world, const std::wstring &name)
     return answering > world.sizeLimit ? nullptr : first;
 }
 
+// The DN layout: at most this many groups a logon, and this many DNs in one search's filter.
+constexpr size_t kMostGroups = 1000;
+constexpr size_t kDnsPerSearch = 50;
+
+// The groups whose member values hold one of `dns`, in the server's order (the order added: the
+// answer to an indexed filter, an "or" of them too, comes in the order of the entries' IDs).
+std::vector<const Group *> Listing(const World &world, const std::set<std::wstring> &dns)
+{
+    std::vector<const Group *> found;
+    for (const Group &g : world.groups)
+        if (std::any_of(g.memberDns.begin(), g.memberDns.end(), [&](const std::wstring &m) { return dns.count(m); }))
+            found.push_back(&g);
+    return found;
+}
+
+// A walk from the user's entry up through the groups, as the server answers each search.
+struct Walk {
+    std::vector<std::wstring> met; // each group once, in the order met
+    bool membershipSearch = false;
+    int levelSearches = 0, levelsSearched = 0;
+    bool cutShort = false; // an answer past the size limit ended it
+};
+
+// The primary group first, its groups above never followed; the direct groups (the user's
+// memberOf values with member_of, else the answer to the search for the user's DN); then level
+// by level, up to `nesting` levels, the groups that list a group of the level below, fifty DNs a
+// search and none with U+FFFD (which may be a repair). A group met before is passed over, the
+// walk takes no more than `most` groups, and an answer past the size limit ends it. (`most` and
+// `moreLevels` other than the plug-in's are for the summary's questions.)
+Walk WalkUp(const World &world, const Settings &s, const User *user, const Group *primary,
+           size_t most = kMostGroups, DWORD moreLevels = 0)
+{
+    Walk w;
+    auto full = [&] { return w.met.size() >= most; };
+    auto offer = [&](const std::wstring &dn, std::vector<std::wstring> *level) {
+        if (full() || std::find(w.met.begin(), w.met.end(), dn) != w.met.end())
+            return;
+        w.met.push_back(dn);
+        if (level)
+            level->push_back(dn);
+    };
+    if (primary)
+        offer(primary->dn, nullptr);
+    if (!user)
+        return w; // no user DN to search by
+    std::vector<std::wstring> level;
+    if (s.memberOfSet) {
+        for (const std::wstring &dn : user->memberOf)
+            offer(dn, &level);
+    } else {
+        w.membershipSearch = true;
+        const std::vector<const Group *> direct = Listing(world, {user->dn});
+        if (static_cast<int>(direct.size()) > world.sizeLimit)
+            w.cutShort = true;
+        else
+            for (const Group *g : direct)
+                offer(g->dn, &level);
+    }
+    const DWORD nesting = std::max(s.Nesting(), s.Nesting() + moreLevels); // unbounded stays so
+    for (DWORD depth = 1; depth <= nesting && !level.empty() && !full(); ++depth) {
+        std::vector<std::wstring> asked, above;
+        for (const std::wstring &dn : level)
+            if (!HoldsRepairMark(dn))
+                asked.push_back(dn);
+        for (size_t i = 0; i < asked.size() && !full(); i += kDnsPerSearch) {
+            ++w.levelSearches;
+            w.levelsSearched = static_cast<int>(depth);
+            const std::set<std::wstring> part(asked.begin() + i, asked.begin() + std::min(asked.size(), i + kDnsPerSearch));
+            const std::vector<const Group *> answer = Listing(world, part);
+            if (static_cast<int>(answer.size()) > world.sizeLimit) {
+                w.cutShort = true;
+                return w;
+            }
+            for (const Group *g : answer)
+                offer(g->dn, &above);
+        }
+        level = above;
+    }
+    return w;
+}
+
 } // namespace
 
 Concerned EntriesConcerned(const World &world, const std::wstring &name)
@@ -83,12 +165,96 @@ Concerned EntriesConcerned(const World &world, const std::wstring &name)
             c.users.push_back(&u);
     const User *first = FirstAnswering(world, name);
     const std::wstring *spelled = first ? Confirmed(*first, name) : nullptr;
-    for (const Group &g : world.groups)
-        if (Lists(g, name) || (spelled && Lists(g, *spelled)) ||
-            std::any_of(c.users.begin(), c.users.end(), [&](const User *u) { return u->gid == g.gid; }))
-            c.groups.push_back(&g);
+    // The DN layout: every group above the users' entries and their memberOf values.
+    std::set<std::wstring> below;
+    for (const User *u : c.users) {
+        below.insert(u->dn);
+        below.insert(u->memberOf.begin(), u->memberOf.end());
+    }
+    std::vector<bool> above(world.groups.size());
+    for (bool more = world.kind != Kind::Rfc2307; more;) { // each round takes a group in, or ends
+        more = false;
+        for (size_t g = 0; g < world.groups.size(); ++g)
+            if (!above[g] && (below.count(world.groups[g].dn) ||
+                              std::any_of(world.groups[g].memberDns.begin(), world.groups[g].memberDns.end(),
+                                          [&](const std::wstring &m) { return below.count(m) > 0; }))) {
+                above[g] = more = true;
+                below.insert(world.groups[g].dn);
+            }
+    }
+    for (size_t g = 0; g < world.groups.size(); ++g) {
+        const Group &group = world.groups[g];
+        if (above[g] || Lists(group, name) || (spelled && Lists(group, *spelled)) ||
+            std::any_of(c.users.begin(), c.users.end(), [&](const User *u) { return u->gid == group.gid; }))
+            c.groups.push_back(&group);
+    }
     return c;
 }
+
+namespace {
+
+// Whether the lists grant, and the flag, for the groups compared.
+void Compare(const Settings &s, const std::vector<std::wstring> &asked, bool &listed, bool &admin)
+{
+    listed = admin = false;
+    for (const std::wstring &dn : asked) {
+        const bool inAdminList = Listed(s.adminList, dn);
+        admin |= inAdminList;
+        listed |= inAdminList || Listed(s.userList, dn);
+    }
+}
+
+// The DN layout's logon, once the user search and the primary group are known: the walk's
+// groups decide, and its searches take the requests between the primary group and the bind.
+Expected ExpectWalk(const World &world, const Settings &s, const std::wstring &password, const User *first,
+                    const User *user, const Group *primary, bool userSearch, bool groupSearch)
+{
+    Expected e{0, false, 1};
+    const Walk walk = WalkUp(world, s, user, primary);
+    bool listed, admin;
+    Compare(s, walk.met, listed, admin);
+    // Not for the answer, for the summary: whether the most groups decided (the lists, had the
+    // walk gone on), whether the nesting did (a level more), and whether the groups above the
+    // primary group would have, where the walk meets it again (the same walk without the
+    // primary group first, and the primary group).
+    auto otherwise = [&](const std::vector<std::wstring> &met) {
+        bool otherListed, otherAdmin;
+        Compare(s, met, otherListed, otherAdmin);
+        return otherListed != listed || otherAdmin != admin;
+    };
+    e.full = walk.met.size() >= kMostGroups;
+    if (e.full) {
+        e.fullDecided = otherwise(WalkUp(world, s, user, primary, world.groups.size() + 1).met);
+    } else {
+        e.nestingDecided = otherwise(WalkUp(world, s, user, primary, kMostGroups, 1).met);
+        if (primary && user) {
+            Walk other = WalkUp(world, s, user, nullptr);
+            other.met.push_back(primary->dn);
+            e.primaryDecided = otherwise(other.met);
+        }
+    }
+    const bool bindMade = listed && user && !password.empty() && password.size() <= 1023;
+    int request = 1;
+    e.userRequest = userSearch ? ++request : 0;
+    e.groupRequest = groupSearch ? ++request : 0;
+    e.membershipRequest = walk.membershipSearch ? ++request : 0;
+    e.levelRequest = walk.levelSearches ? request + 1 : 0;
+    e.levelSearches = walk.levelSearches;
+    request += walk.levelSearches;
+    e.bindRequest = bindMade ? ++request : 0;
+    e.requests = request;
+    e.result = bindMade && password == user->password ? 1 : 0;
+    e.admin = e.result && admin;
+    e.entryRead = first;
+    e.groupValueRead = user != nullptr;
+    e.memberOfRead = user && s.memberOfSet;
+    e.groupsMet = static_cast<int>(walk.met.size());
+    e.levelsSearched = walk.levelsSearched;
+    e.cutShort = walk.cutShort;
+    return e;
+}
+
+} // namespace
 
 Expected Expect(const World &world, const Settings &s, const std::wstring &name, const std::wstring &password)
 {
@@ -109,12 +275,16 @@ Expected Expect(const World &world, const Settings &s, const std::wstring &name,
 
     // The primary group: the first group with the number, a size limit or not.
     std::vector<std::wstring> asked;
+    const Group *primary = nullptr;
     if (groupSearch)
         for (const Group &g : world.groups)
             if (g.gid == user->gid) {
                 asked.push_back(g.dn);
+                primary = &g;
                 break;
             }
+    if (world.kind != Kind::Rfc2307)
+        return ExpectWalk(world, s, password, first, user, primary, userSearch, groupSearch);
     // The memberships of the spelling in the user's entry, else of the name typed; past the size
     // limit they count for nothing.
     const std::wstring &member = spelled ? *spelled : name;
@@ -127,12 +297,8 @@ Expected Expect(const World &world, const Settings &s, const std::wstring &name,
     if (static_cast<int>(memberships.size()) <= world.sizeLimit)
         asked.insert(asked.end(), memberships.begin(), memberships.end());
 
-    bool listed = false, admin = false;
-    for (const std::wstring &dn : asked) {
-        const bool inAdminList = Listed(s.adminList, dn);
-        admin |= inAdminList;
-        listed |= inAdminList || Listed(s.userList, dn);
-    }
+    bool listed, admin;
+    Compare(s, asked, listed, admin);
     const bool bindMade = listed && user && !password.empty() && password.size() <= 1023;
     const bool allowed = bindMade && password == user->password;
 
@@ -159,7 +325,7 @@ Expected Faulted(Expected e, int at, bool anotherServer)
     e.connectionError = at == 1;
     if (at <= e.userRequest) { // the entry is read once the user search's answer is in
         e.entryRead = nullptr;
-        e.groupValueRead = false;
+        e.groupValueRead = e.memberOfRead = false;
     }
     return e;
 }

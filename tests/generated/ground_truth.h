@@ -1,6 +1,7 @@
 // What a logon must answer, from what the generator made: which entries the searches find,
-// which DNs the lists hold exactly, which password was set. A few lines over the ground truth,
-// never the plug-in's code.
+// which DNs the lists hold exactly, which password was set; in the DN layout, which groups a
+// walk up from the user meets, level by level in the server's order. A few lines over the
+// ground truth, never the plug-in's code.
 #pragma once
 
 #include "generated_settings.h"
@@ -13,10 +14,24 @@ struct Expected {
     // Which request each stage is, 0 when the logon does not make it; request 1 is the bind that
     // opens the session.
     int userRequest = 0, groupRequest = 0, membershipRequest = 0, bindRequest = 0;
+    // The DN layout: the first search for the groups above a level (levelSearches of them, one
+    // after another).
+    int levelRequest = 0, levelSearches = 0;
     // The entry whose uid values the plug-in read (the user search's first, when its DN is fit to
-    // bind as), and whether it read its gidNumber too (once the entry was confirmed as the user's).
+    // bind as), and whether it read its gidNumber too (once the entry was confirmed as the user's),
+    // and its memberOf (the DN layout with member_of).
     const User *entryRead = nullptr;
-    bool groupValueRead = false;
+    bool groupValueRead = false, memberOfRead = false;
+    // The DN layout's walk: the groups met, the levels searched above the direct groups, and
+    // whether it stopped full (1,000 groups) or at an answer past the size limit; when full,
+    // whether the lists would have said otherwise of the groups past it.
+    int groupsMet = 0, levelsSearched = 0;
+    bool full = false, cutShort = false, fullDecided = false;
+    bool nestingDecided = false; // a level more would have decided otherwise (not asked when full)
+    // Whether the groups above the primary group would have decided otherwise, had the walk
+    // followed it where it meets it again, as a membership or a level's group (the plug-in
+    // follows none above the primary group); not asked of a full walk.
+    bool primaryDecided = false;
 };
 
 Expected Expect(const World &world, const Settings &settings, const std::wstring &name, const std::wstring &password);
@@ -26,7 +41,8 @@ Expected Expect(const World &world, const Settings &settings, const std::wstring
 Expected Faulted(Expected expected, int at, bool anotherServer);
 
 // The entries a logon as `name` concerns: the users the user search finds, the groups that
-// hold their primary number, the groups that list the name or the spelling of the user's entry.
+// hold their primary number, the groups that list the name or the spelling of the user's entry;
+// in the DN layout, the groups above the users and their memberOf values, at any depth.
 struct Concerned {
     std::vector<const User *> users;
     std::vector<const Group *> groups;

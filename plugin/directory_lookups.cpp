@@ -199,15 +199,7 @@ void OfferGroupsWhere(DirectorySession &session, const WCHAR *baseDn, const WCHA
                       GroupWalk &walk, DnList *level)
 {
     WideText filter = attribute ? FormEqualityFilter(attribute, value, strlen(value), kMembershipFilterBytes) : nullptr;
-    WCHAR *dnOnly[] = {kNoAttribute, nullptr};
-    SearchAnswer answer;
-    SearchSubtree(session, "memberships", baseDn, filter.get(), dnOnly, kKeepEveryEntry, answer);
-    if (!answer.Complete())
-        return;
-    for (ULONG i = 0; i < answer.entries.Count() && !walk.Full(); ++i) {
-        LdapWideText groupDn = EntryDn(session, answer.entries.At(i));
-        walk.Offer("membership", groupDn.get(), level);
-    }
+    OfferGroupsFound(session, "memberships", "membership", baseDn, filter.get(), walk, level);
 }
 
 } // namespace

@@ -13,6 +13,7 @@ namespace {
 // be past this; such a search is split earlier.
 constexpr SIZE_T kLevelFilterBytes = 64 * 1024;
 
+// The group searches want DNs alone: "1.1" asks for no attribute at all (RFC 4511, 4.5.1.8).
 WCHAR kNoAttribute[] = L"1.1";
 
 // The next part of `level` from `next` on, as one filter: up to kGroupsPerSearch DNs that have
@@ -35,10 +36,24 @@ WideText NextLevelFilter(const WCHAR *memberAttribute, const DnList &level, ULON
 
 } // namespace
 
+bool OfferGroupsFound(DirectorySession &session, const char *what, const char *how, const WCHAR *baseDn,
+                      const WCHAR *filter, GroupWalk &walk, DnList *level)
+{
+    WCHAR *dnOnly[] = {kNoAttribute, nullptr};
+    SearchAnswer answer;
+    SearchSubtree(session, what, baseDn, filter, dnOnly, kKeepEveryEntry, answer);
+    if (!answer.Complete())
+        return false;
+    for (ULONG i = 0; i < answer.entries.Count() && !walk.Full(); ++i) {
+        LdapWideText groupDn(ldap_get_dnW(session.get(), answer.entries.At(i)));
+        walk.Offer(how, groupDn.get(), level);
+    }
+    return true;
+}
+
 void FollowNestedGroups(DirectorySession &session, const WCHAR *baseDn, const WCHAR *memberAttribute, DWORD nesting,
                         DnList level, GroupWalk &walk)
 {
-    WCHAR *dnOnly[] = {kNoAttribute, nullptr};
     for (DWORD depth = 1; depth <= nesting && level.Count() > 0 && !walk.Full(); ++depth) {
         char what[40];
         snprintf(what, sizeof what, "nested groups, level %lu", static_cast<unsigned long>(depth));
@@ -48,14 +63,8 @@ void FollowNestedGroups(DirectorySession &session, const WCHAR *baseDn, const WC
             WideText filter = NextLevelFilter(memberAttribute, level, next);
             if (!filter)
                 continue; // nothing of this part could be asked for
-            SearchAnswer answer;
-            SearchSubtree(session, what, baseDn, filter.get(), dnOnly, kKeepEveryEntry, answer);
-            if (!answer.Complete())
+            if (!OfferGroupsFound(session, what, what, baseDn, filter.get(), walk, &above))
                 return;
-            for (ULONG i = 0; i < answer.entries.Count() && !walk.Full(); ++i) {
-                LdapWideText groupDn(ldap_get_dnW(session.get(), answer.entries.At(i)));
-                walk.Offer(what, groupDn.get(), &above);
-            }
         }
         level = std::move(above);
     }

@@ -8,6 +8,12 @@
 // At most this many DNs in the filter of one search; a level with more is asked in several.
 constexpr ULONG kGroupsPerSearch = 50;
 
+// The groups under `baseDn` that `filter` finds, asked for by DN alone and offered to the walk as
+// `how` (and, when new, added to `level`, if given) in the server's order; an entry without a DN
+// is passed over. False, with nothing offered, when the answer is not complete.
+bool OfferGroupsFound(DirectorySession &session, const char *what, const char *how, const WCHAR *baseDn,
+                      const WCHAR *filter, GroupWalk &walk, DnList *level);
+
 // Up to `nesting` levels above the groups in `level`: each level is the groups under `baseDn`
 // whose `memberAttribute` lists a group of the level below, asked as
 // "(|(memberAttribute=G1)...(memberAttribute=Gn))". Every group found is offered to the walk,

@@ -1,11 +1,13 @@
 #include "base_search.h"
 
-BaseEntry SearchBase(DirectorySession &session, const WCHAR *dn, const WCHAR *filter, WCHAR **attributes)
+namespace {
+
+BaseEntry SearchOne(DirectorySession &session, const WCHAR *dn, ULONG scope, const WCHAR *filter, WCHAR **attributes)
 {
     BaseEntry found;
     ULONG messageId = 0;
-    found.code = ldap_search_extW(session.get(), const_cast<WCHAR *>(dn), LDAP_SCOPE_BASE, const_cast<WCHAR *>(filter),
-                                  attributes, 0, nullptr, nullptr, session.LimitSeconds(), 0, &messageId);
+    found.code = ldap_search_extW(session.get(), const_cast<WCHAR *>(dn), scope, const_cast<WCHAR *>(filter),
+                                  attributes, 0, nullptr, nullptr, session.LimitSeconds(), 1, &messageId);
     const DWORD deadline = session.Deadline();
     for (bool done = false; found.code == LDAP_SUCCESS && !done;) {
         l_timeval wait{0, 0};
@@ -29,5 +31,20 @@ BaseEntry SearchBase(DirectorySession &session, const WCHAR *dn, const WCHAR *fi
         }
         // references and intermediate responses: no part of a base entry's answer
     }
+    return found;
+}
+
+} // namespace
+
+BaseEntry SearchBase(DirectorySession &session, const WCHAR *dn, const WCHAR *filter, WCHAR **attributes)
+{
+    return SearchOne(session, dn, LDAP_SCOPE_BASE, filter, attributes);
+}
+
+BaseEntry SearchFirst(DirectorySession &session, const WCHAR *base, const WCHAR *filter, WCHAR **attributes)
+{
+    BaseEntry found = SearchOne(session, base, LDAP_SCOPE_SUBTREE, filter, attributes);
+    if (found.code == LDAP_SIZELIMIT_EXCEEDED && found.entry)
+        found.code = LDAP_SUCCESS;
     return found;
 }

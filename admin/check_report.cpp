@@ -1,5 +1,7 @@
 #include "check_report.h"
 
+#include "print_text.h"
+
 #include <stdio.h>
 
 namespace {
@@ -11,33 +13,57 @@ int problems = 0;
 void Problem(const std::wstring &setting, const char *what)
 {
     ++problems;
-    printf("  problem: %ls: %s\n", setting.c_str(), what);
+    PrintFormat("  problem: %ls: %s\n", setting.c_str(), what);
 }
 
-void Warning(const std::wstring &setting, const char *what) { printf("  warning: %ls: %s\n", setting.c_str(), what); }
+void Warning(const std::wstring &setting, const char *what) { PrintFormat("  warning: %ls: %s\n", setting.c_str(), what); }
 
 int ProblemCount() { return problems; }
 
-std::string LdapErrorText(unsigned long code)
+namespace {
+
+const struct {
+    unsigned long code;
+    const char *name;
+} kNames[] = {
+    {1, "operationsError"},
+    {4, "sizeLimitExceeded"},
+    {8, "strongAuthRequired"},
+    {10, "referral"},
+    {13, "confidentialityRequired"},
+    {32, "noSuchObject"},
+    {48, "inappropriateAuthentication"},
+    {49, "invalidCredentials"},
+    {50, "insufficientAccessRights"},
+    {51, "busy"},
+    {52, "unavailable"},
+    {53, "unwillingToPerform"},
+    {81, "the client lost the server"},
+    {82, "the client's own error"},
+    {85, "the client's time limit"},
+    {91, "the client could not connect"},
+};
+
+const char *KnownName(unsigned long code)
 {
-    static const struct {
-        unsigned long code;
-        const char *name;
-    } kNames[] = {
-        {1, "operationsError"},
-        {8, "strongAuthRequired"},
-        {13, "confidentialityRequired"},
-        {32, "noSuchObject"},
-        {48, "inappropriateAuthentication"},
-        {49, "invalidCredentials"},
-        {50, "insufficientAccessRights"},
-        {53, "unwillingToPerform"},
-        {81, "the client lost the server"},
-        {85, "the client's time limit"},
-    };
-    std::string text = "LDAP error " + std::to_string(code);
     for (const auto &known : kNames)
         if (known.code == code)
-            text += std::string(", ") + known.name;
+            return known.name;
+    return nullptr;
+}
+
+} // namespace
+
+std::string LdapErrorText(unsigned long code)
+{
+    std::string text = "LDAP error " + std::to_string(code);
+    if (const char *name = KnownName(code))
+        text += std::string(", ") + name;
     return text;
+}
+
+std::string LdapCodeName(unsigned long code)
+{
+    const char *name = KnownName(code);
+    return name ? name : "LDAP error " + std::to_string(code);
 }

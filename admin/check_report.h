@@ -14,3 +14,5 @@ int ProblemCount();
 // "LDAP error 8, strongAuthRequired": the code with RFC 4511's name for it, where it has one
 // that an administrator meets.
 std::string LdapErrorText(unsigned long code);
+// The name alone ("strongAuthRequired"), or "result N" for a code without one here.
+std::string LdapCodeName(unsigned long code);

@@ -6,12 +6,16 @@
 //                                      input, with echo off at a console; never an argument)
 #include "check_command.h"
 #include "explain_command.h"
+#include "print_text.h"
 #include "read_secret.h"
+#include "search_account.h"
 #include "secret_store.h"
 
 #include <stdio.h>
 #include <string.h>
 #include <wchar.h>
+
+#include <string>
 
 namespace {
 
@@ -33,31 +37,33 @@ int wmain(int argc, WCHAR **argv)
     if (argc == 2 && wcscmp(argv[1], L"check") == 0)
         return RunCheck();
     if (argc == 3 && wcscmp(argv[1], L"explain") == 0) {
-        // Optional: an empty line, or none, explains the logon without the user's bind.
-        WCHAR password[1024] = L"";
-        if (!ReadSecretLine(password, 1024, CP_UTF8))
-            password[0] = 0;
-        const int status = RunExplain(argv[2], password[0] ? password : nullptr);
-        SecureZeroMemory(password, sizeof password);
-        return status;
+        // Optional: an empty line, or none, explains the logon without the user's bind; a line
+        // that was refused is an error, never a logon without the password.
+        SecretLine password;
+        const SecretRead read = ReadSecretLine(password);
+        if (const char *refusal = SecretRefusal(read)) {
+            PrintError((std::string("corvane-admin: ") + refusal + "\n").c_str());
+            return kUsage; // explain's error status
+        }
+        return RunExplain(argv[2], read == SecretRead::kRead ? password.get() : nullptr);
     }
     if (argc != 2 || wcscmp(argv[1], L"set-bind-password") != 0) {
-        fputs(kUsageText, stderr);
+        PrintError(kUsageText);
         return kUsage;
     }
-    WCHAR password[1024];
-    // A pipe brings UTF-8, so that a password beyond the code page can be scripted.
-    if (!ReadSecretLine(password, 1024, CP_UTF8) || !password[0]) {
-        fputs("corvane-admin: no password given\n", stderr);
+    SecretLine password;
+    const SecretRead read = ReadSecretLine(password);
+    if (read != SecretRead::kRead) {
+        const char *refusal = SecretRefusal(read);
+        PrintError((std::string("corvane-admin: ") + (refusal ? refusal : "no password given") + "\n").c_str());
         return kFailed;
     }
-    const LONG status = StoreBindPassword(password);
-    SecureZeroMemory(password, sizeof password);
+    const LONG status = StoreBindPassword(password.get());
     if (status != ERROR_SUCCESS) {
-        fprintf(stderr, "corvane-admin: the password could not be stored (error %ld); run as an administrator\n",
-                status);
+        PrintError(("corvane-admin: the password could not be stored (error " + std::to_string(status) +
+                    "); run as an administrator\n").c_str());
         return kFailed;
     }
-    puts("search account password stored (HKLM\\SOFTWARE\\Velmo\\Corvane\\Secret, machine-protected)");
+    PrintFormat("search account password stored (HKLM\\%ls, machine-protected)\n", kSearchAccountKey);
     return kDone;
 }

@@ -1,15 +1,20 @@
 #include "explain_command.h"
 
+#include "account_name.h"
+#include "check_report.h"
+#include "connection_settings.h"
 #include "corvane.h"
 #include "directory_layout.h"
 #include "group_lists.h"
 #include "group_walk.h"
 #include "logon_decision.h"
 #include "logon_observer.h"
+#include "opening_diagnosis.h"
 #include "print_text.h"
 #include "schema_name.h"
 #include "search_account.h"
 #include "settings.h"
+#include "text_conversion.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -32,7 +37,7 @@ struct StoredList {
     explicit StoredList(const wchar_t *listName) : name(listName), entries(kListEntries)
     {
         for (int index = 0; index < kListEntries; ++index) {
-            WideText entry = ReadSettingWideText((name + std::to_wstring(index)).c_str());
+            WideText entry = ReadListEntry(name, index);
             if (entry)
                 entries[index] = entry.get();
             else if (gap == kListEntries)
@@ -56,9 +61,9 @@ std::wstring WithoutBlanks(const std::wstring &dn)
 
 void Line(const char *prefix, const WCHAR *text, const char *suffix = "")
 {
-    fputs(prefix, stdout);
+    Print(prefix);
     PrintWide(text);
-    puts(suffix);
+    PrintLine(suffix);
 }
 
 // "nested groups, level 2" gives 2; anything else 0.
@@ -80,10 +85,13 @@ std::string FoundBy(const char *how)
 
 class ExplainingObserver : public LogonObserver {
 public:
-    explicit ExplainingObserver(const DirectoryLayout &layout)
+    ExplainingObserver(const DirectoryLayout &layout, const WCHAR *typed)
         : admin_(L"adminGroup"), user_(L"userGroup"), schema_(layout.schema), nesting_(layout.nesting),
           memberOf_(layout.MemberOf() != nullptr)
     {
+        WideText account = AccountNameForSearch(typed, schema_ == Schema::Ad ? layout.Domains() : nullptr);
+        NarrowText narrow = account ? ToNarrowText(account.get()) : nullptr;
+        typed_ = narrow ? narrow.get() : "";
     }
 
     void SessionOpened(const WCHAR *host, const char *transport) override
@@ -94,24 +102,27 @@ public:
         deepest_ = lastCode_ = 0;
         groups_ = 0;
         walkShown_ = false;
-        fputs("server that answered: ", stdout);
+        Print("server that answered: ");
         PrintWide(host);
-        printf(", %s\n", transport);
+        PrintFormat(", %s\n", transport);
     }
-    void Searched(const char *what, const WCHAR *base, const WCHAR *filter, WCHAR **attributes, ULONG code) override
+    void Searched(const char *what, const WCHAR *base, const WCHAR *filter, WCHAR **attributes, ULONG code,
+                  ULONG entries) override
     {
-        printf("search (%s): base \"", what);
+        PrintFormat("search (%s): base \"", what);
         PrintWide(base ? base : L"(none)");
-        fputs("\", filter ", stdout);
+        Print("\", filter ");
         PrintWide(filter);
-        fputs(", attributes ", stdout);
+        Print(", attributes ");
         if (!attributes || !attributes[0])
-            fputs("(all)", stdout);
+            Print("(all)");
         for (WCHAR **a = attributes; a && *a; ++a) {
-            fputs(a == attributes ? "" : ",", stdout);
+            Print(a == attributes ? "" : ",");
             PrintWide(*a);
         }
-        printf(" -> result %lu%s\n", code, code == 0 ? " (success)" : "");
+        PrintFormat(" -> result %lu (%s)%s\n", code, ResultMeaning(what, code).c_str(),
+                    code == LDAP_TIMEOUT ? ""
+                                         : (", " + std::to_string(entries) + (entries == 1 ? " entry" : " entries")).c_str());
         if (const unsigned long level = NestingLevel(what)) {
             deepest_ = level;
             found_[level]; // a level asked for, even where it finds nothing
@@ -123,28 +134,32 @@ public:
         Line("  user entry: ", userDn);
         if (name) {
             userFound = true;
-            printf("  name in the entry: %s\n", name);
+            PrintFormat("  name in the entry: %s\n", name);
+            if (typed_ != name)
+                PrintFormat("  the name typed was \"%s\", the entry spells it \"%s\": the membership search %s\n",
+                            typed_.c_str(), name,
+                            schema_ == Schema::Rfc2307 ? "used the entry's spelling" : "used the entry's DN");
         } else {
-            puts("  no value of user_attribute in it equals the name typed (letter case aside): not the user's entry");
+            PrintLine("  no value of user_attribute in it equals the name typed (letter case aside): not the user's entry");
         }
     }
     void GroupValue(const char *value) override
     {
-        printf("  group value: %s\n", value ? value : "(none: no primary group is looked up)");
+        PrintFormat("  group value: %s\n", value ? value : "(none: no primary group is looked up)");
     }
     void PrimaryGroupSid(const WCHAR *sid) override
     {
         if (sid)
             Line("  primary group SID: ", sid, " (the domain of objectSid, the RID in primaryGroupID)");
         else
-            puts("  primary group SID: none (objectSid or primaryGroupID missing, or not as Active Directory sends "
+            PrintLine("  primary group SID: none (objectSid or primaryGroupID missing, or not as Active Directory sends "
                  "them): no primary group is looked up");
     }
     void Compared(const char *how, const WCHAR *groupDn, int adminIndex, int userIndex) override
     {
-        printf("  %s: ", how);
+        PrintFormat("  %s: ", how);
         PrintWide(groupDn);
-        puts("");
+        PrintLine("");
         ++groups_;
         if (const unsigned long level = NestingLevel(how))
             ++found_[level];
@@ -152,7 +167,7 @@ public:
             ++direct_;
         for (const auto &match : {std::make_pair(&admin_, adminIndex), std::make_pair(&user_, userIndex)}) {
             if (match.second >= 0) {
-                printf("    matches %ls%d\n", match.first->name, match.second);
+                PrintFormat("    matches %ls%d\n", match.first->name, match.second);
                 if (firstMatch.empty())
                     firstMatch = FoundBy(how) + " matches " + Narrow(match.first->name) + std::to_string(match.second);
                 listed = true;
@@ -167,7 +182,7 @@ public:
         ShowWalk();
         passwordChecked = true;
         passwordAccepted = accepted;
-        printf("bind as the user: %s\n", accepted ? "accepted" : "refused");
+        PrintFormat("bind as the user: %s\n", accepted ? "accepted" : "refused");
     }
 
     void PrintLists() const
@@ -178,14 +193,14 @@ public:
                 if (list->entries[index].empty())
                     continue;
                 ++count;
-                printf("  %ls%d = ", list->name, index);
+                PrintFormat("  %ls%d = ", list->name, index);
                 PrintWide(list->entries[index].c_str());
                 if (index > list->gap)
-                    printf("   (never read: after the gap at %ls%d)", list->name, list->gap);
-                puts("");
+                    PrintFormat("   (never read: after the gap at %ls%d)", list->name, list->gap);
+                PrintLine("");
             }
             if (!count)
-                printf("  %ls: no entries\n", list->name);
+                PrintFormat("  %ls: no entries\n", list->name);
         }
     }
 
@@ -197,7 +212,7 @@ public:
             return;
         walkShown_ = true;
         if (schema_ == Schema::Ad) {
-            printf("groups found by the matching rule in chain (every depth, in one search), each counted once: %s\n",
+            PrintFormat("groups found by the matching rule in chain (every depth, in one search), each counted once: %s\n",
                    Count(direct_, "").c_str());
             return;
         }
@@ -205,24 +220,24 @@ public:
             "groups found, each counted once: " + Count(direct_, memberOf_ ? " direct (memberOf values)" : " direct");
         for (const auto &[level, count] : found_)
             line += ", level " + std::to_string(level) + ": " + (count ? std::to_string(count) : "none");
-        puts(line.c_str());
+        PrintLine(line.c_str());
         if (groups_ >= GroupWalk::kMaxGroupsCollected)
-            puts("  the walk stopped at its most, 1,000 groups: the groups past them were not looked at");
+            PrintLine("  the walk stopped at its most, 1,000 groups: the groups past them were not looked at");
         else if (lastCode_ != 0)
-            printf("  the search of level %lu did not succeed: nothing above it was looked for\n", deepest_);
+            PrintFormat("  the search of level %lu did not succeed: nothing above it was looked for\n", deepest_);
         else if (!direct_ && memberOf_)
-            puts("  the user's entry holds no member_of value, and the membership search is not sent: no level "
+            PrintLine("  the user's entry holds no member_of value, and the membership search is not sent: no level "
                  "above is searched (does this server keep that attribute?)");
         else if (!direct_)
-            puts("  no direct group: no level above is searched");
+            PrintLine("  no direct group: no level above is searched");
         else if (found_.count(deepest_) && found_[deepest_] == 0)
-            printf("  level %lu found no group not met before: the walk ends there\n", deepest_);
+            PrintFormat("  level %lu found no group not met before: the walk ends there\n", deepest_);
         else if (deepest_ == nesting_ && nesting_ > 0)
-            printf("  nesting is %lu: the groups that list those of level %lu are not looked for (raise nesting to "
+            PrintFormat("  nesting is %lu: the groups that list those of level %lu are not looked for (raise nesting to "
                    "follow them)\n",
                    nesting_, deepest_);
         else if (nesting_ == 0)
-            puts("  nesting is 0: the groups that list the direct ones are not looked for");
+            PrintLine("  nesting is 0: the groups that list the direct ones are not looked for");
     }
 
     bool userFound = false, listed = false, admin = false, passwordChecked = false, passwordAccepted = false;
@@ -235,6 +250,21 @@ private:
     }
 
     static std::string Narrow(const wchar_t *text) { return std::string(text, text + wcslen(text)); }
+
+    // The code's name, and what it means for the settings where it points at one.
+    static std::string ResultMeaning(const char *what, ULONG code)
+    {
+        if (code == LDAP_SUCCESS)
+            return "success";
+        std::string text = LdapCodeName(code);
+        if (code == LDAP_NO_SUCH_OBJECT)
+            text += strcmp(what, "user") == 0 ? ": user_container does not exist" : ": base_dn does not exist";
+        else if (code == LDAP_TIMEOUT)
+            text += ": no answer within the timeout";
+        else if (code == LDAP_SIZELIMIT_EXCEEDED)
+            text += ": the server sent only part of the answer";
+        return text;
+    }
 
     // The entries read before the list's end that equal the DN but for letter case or blanks.
     static void NearMisses(const StoredList &list, const WCHAR *dn)
@@ -253,15 +283,22 @@ private:
             if (!why)
                 continue;
             any = true;
-            printf("    near miss: %ls%d differs only in %s; to match, store exactly: ", list.name, index, why);
+            PrintFormat("    near miss: %ls%d differs only in %s; to match, store exactly: ", list.name, index, why);
             PrintWide(dn);
-            puts("");
+            PrintLine("");
         }
+        for (int index = list.gap + 1; index < kListEntries; ++index)
+            if (list.entries[index] == dn) {
+                any = true;
+                PrintFormat("    in %ls%d, but after the gap at %ls%d: never read\n", list.name, index, list.name,
+                            list.gap);
+            }
         if (!any)
-            printf("    not in %ls\n", list.name);
+            PrintFormat("    not in %ls\n", list.name);
     }
 
     StoredList admin_, user_;
+    std::string typed_; // the name as the search is made for it, UTF-8
     Schema schema_;
     unsigned long nesting_;
     bool memberOf_; // the direct groups are the entry's member_of values
@@ -273,21 +310,21 @@ private:
 // A setting's text, and what stands for it where it is not set.
 void PrintSetting(const wchar_t *name, const DirectoryLayout *layout)
 {
-    printf("  %ls: ", name);
+    PrintFormat("  %ls: ", name);
     NarrowText text = ReadSettingText(name);
     if (text) {
-        puts(text.get());
+        PrintLine(text.get());
         return;
     }
     const WCHAR *usual = layout ? UsualAttribute(layout->schema, name) : nullptr;
     if (usual) {
-        fputs("not set (", stdout);
+        Print("not set (");
         PrintWide(usual);
-        printf(", the usual name under %s)\n", SchemaName(layout->schema));
+        PrintFormat(", the usual name under %s)\n", SchemaName(layout->schema));
     } else if (layout && layout->schema == Schema::Ad && wcscmp(name, L"groupAttribute") == 0) {
-        puts("not set (the primary group by objectSid and primaryGroupID)");
+        PrintLine("not set (the primary group by objectSid and primaryGroupID)");
     } else {
-        puts("not set");
+        PrintLine("not set");
     }
 }
 
@@ -295,19 +332,19 @@ void PrintSetting(const wchar_t *name, const DirectoryLayout *layout)
 void PrintLayout(const DirectoryLayout *layout)
 {
     if (!layout) {
-        puts("  schema, nesting, member_of, domain: one is not understood (every logon is refused)");
+        PrintLine("  schema, nesting, member_of, domain: one is not understood (every logon is refused)");
         return;
     }
     const char *schema = SchemaName(layout->schema);
     NarrowText stored = ReadSettingText(L"schema");
-    printf("  schema: %s%s\n", stored ? stored.get() : schema, stored ? "" : " (not set)");
+    PrintFormat("  schema: %s%s\n", stored ? stored.get() : schema, stored ? "" : " (not set)");
     const bool bis = layout->schema == Schema::Rfc2307bis;
-    printf("  nesting: %lu levels%s\n", static_cast<unsigned long>(layout->nesting), bis ? "" : " (not read)");
+    PrintFormat("  nesting: %lu levels%s\n", static_cast<unsigned long>(layout->nesting), bis ? "" : " (not read)");
     for (const auto &[name, text, readBy] : {std::make_tuple(L"member_of", layout->MemberOf(), Schema::Rfc2307bis),
                                              std::make_tuple(L"domain", layout->Domains(), Schema::Ad)}) {
-        printf("  %ls: ", name);
+        PrintFormat("  %ls: ", name);
         PrintWide(text ? text : L"not set");
-        puts(text && layout->schema != readBy ? " (not read)" : "");
+        PrintLine(text && layout->schema != readBy ? " (not read)" : "");
     }
 }
 
@@ -317,45 +354,54 @@ int RunExplain(const WCHAR *userName, const WCHAR *password)
 {
     DirectoryLayout layout;
     const bool understood = ReadDirectoryLayout(layout);
-    puts("settings, as Corvane reads them:");
+    PrintLine("settings, as Corvane reads them:");
     for (const wchar_t *name : {L"server", L"port", L"tls", L"base_dn", L"filter", L"user_container",
                                 L"user_attribute", L"groupAttribute", L"bind_dn"})
         PrintSetting(name, understood ? &layout : nullptr);
     PrintLayout(understood ? &layout : nullptr);
     DWORD timeout = 0;
-    if (ReadSettingNumber(L"timeout", 15, timeout))
-        printf("  timeout: %lu s\n", timeout);
+    if (ReadSettingNumber(L"timeout", kDefaultTimeoutSeconds, timeout))
+        PrintFormat("  timeout: %lu s\n", timeout);
     else
-        puts("  timeout: not understood (every logon is refused)");
-    printf("  required: %s\n", ReadSettingFlag(L"required") ? "1" : "not set (or not 1)");
-    printf("  search account password: %s\n", IsBindPasswordStored() ? "stored" : "not stored");
+        PrintLine("  timeout: not understood (every logon is refused)");
+    PrintFormat("  required: %s\n", ReadSettingFlag(L"required") ? "1" : "not set (or not 1)");
+    PrintFormat("  search account password: %s\n", IsBindPasswordStored() ? "stored" : "not stored");
 
-    ExplainingObserver observer(layout);
-    puts("group lists:");
+    ExplainingObserver observer(layout, userName);
+    PrintLine("group lists:");
     observer.PrintLists();
 
-    puts("logon:");
+    PrintLine("logon:");
     LoginInfo info{};
     const bool allowed = DecideLogon(userName, password, &info, &observer);
     if (info.errorText) {
-        Line("decision: error: ", info.errorText, " (no server completed the session's bind)");
         GlobalFree(info.errorText);
+        const std::string before = RefusedBeforeAnyServer();
+        if (!before.empty()) {
+            PrintFormat("decision: error: Error connecting to server (no server was asked: %s)\n", before.c_str());
+            return 2;
+        }
+        ConnectionSettings settings;
+        ReadConnectionSettings(settings);
+        for (const ServerTrial &trial : TryEveryServer(settings))
+            PrintFormat("  server %s\n", trial.line.c_str());
+        PrintLine("decision: error: Error connecting to server (no server completed the session's bind)");
         return 2;
     }
     observer.ShowWalk(); // where no password was checked after the groups
     if (allowed) {
-        printf("decision: allowed%s: %s\n", info.isAdmin ? " as an administrator" : "", observer.firstMatch.c_str());
+        PrintFormat("decision: allowed%s: %s\n", info.isAdmin ? " as an administrator" : "", observer.firstMatch.c_str());
         return 0;
     }
     if (!observer.userFound)
-        puts("decision: refused: no user entry was found for this name");
+        PrintLine("decision: refused: no user entry was found for this name");
     else if (!observer.listed)
-        puts("decision: refused: none of the user's groups is in either list");
+        PrintLine("decision: refused: none of the user's groups is in either list");
     else if (!password || !*password)
-        printf("decision: refused: %s, but no password was given to check\n", observer.firstMatch.c_str());
+        PrintFormat("decision: refused: %s, but no password was given to check\n", observer.firstMatch.c_str());
     else if (observer.passwordChecked && !observer.passwordAccepted)
-        printf("decision: refused: %s, but the directory refused the password\n", observer.firstMatch.c_str());
+        PrintFormat("decision: refused: %s, but the directory refused the password\n", observer.firstMatch.c_str());
     else
-        puts("decision: refused: a request ran out of time or the server went away");
+        PrintLine("decision: refused: a request ran out of time or the server went away");
     return 1;
 }

@@ -2,25 +2,27 @@
 
 #include "bounded_run.h"
 #include "check_report.h"
+#include "directory_layout.h"
 #include "directory_session.h"
 #include "search_account.h"
-#include "server_opening.h"
 #include "settings.h"
 #include "text_conversion.h"
 
-#include <stdio.h>
 #include <wchar.h>
 
 #include <memory>
-#include <string>
-#include <vector>
 
 namespace {
 
-constexpr DWORD kDefaultTimeoutSeconds = 15;
-constexpr ULONG kLdapsDefaultPort = 636;
+// Wine's client leaves a socket error (10057) for a connection that was refused; Windows' an LDAP
+// code. Either way the plug-in sees the server as down.
+ULONG ClientError()
+{
+    const ULONG code = LdapGetLastError();
+    return code == LDAP_SUCCESS || code > 0xFF ? ULONG(LDAP_SERVER_DOWN) : code;
+}
 
-enum class Stage { Connect, StartTls, Bind };
+enum class Stage { Start, Connect, StartTls, Bind };
 
 // One server's opening, shared by the check and the thread that tries it (RunWithin).
 struct Trial {
@@ -29,143 +31,192 @@ struct Trial {
     Transport transport = Transport::Clear;
     DWORD limitSeconds = 0;
     SessionIdentity identity;
-    Stage stage = Stage::Connect; // the step the server answered last; Connect: it answered none
-    ULONG code = LDAP_SUCCESS;    // its answer there
+    Stage stage = Stage::Start; // the step that failed, or Bind when every step was taken
+    ULONG code = LDAP_SUCCESS;  // its code: the server's answer, or the client's own error
+    std::string serverText;     // the server's diagnostic message, where it gave one
 };
 
-// The codes the client makes up when it could not reach the server, or not in time: no answer of
-// the server's.
-bool IsClientSide(ULONG code)
+std::string Narrow(const WCHAR *text)
 {
-    return code == LDAP_SERVER_DOWN || code == LDAP_CONNECT_ERROR || code == LDAP_TIMEOUT;
+    NarrowText narrow = text ? ToNarrowText(text) : nullptr;
+    return narrow ? narrow.get() : "";
+}
+
+// The bind as Corvane sends it, within the limit, keeping the server's own words.
+void Bind(Trial &trial, DirectorySession &session)
+{
+    const WCHAR *dn = trial.identity.dn.get();
+    const ULONG messageId =
+        dn ? ldap_simple_bindW(session.get(), const_cast<WCHAR *>(dn), const_cast<WCHAR *>(trial.identity.password.get()))
+           : ldap_simple_bindA(session.get(), nullptr, nullptr);
+    if (messageId == static_cast<ULONG>(-1)) {
+        trial.stage = Stage::Connect; // Wine's client connects with the first request
+        trial.code = ClientError();
+        return;
+    }
+    trial.stage = Stage::Bind;
+    l_timeval wait{static_cast<LONG>(trial.limitSeconds), 0};
+    LDAPMessage *raw = nullptr;
+    const ULONG got = ldap_result(session.get(), messageId, LDAP_MSG_ALL, session.Limited() ? &wait : nullptr, &raw);
+    LdapResult result(raw);
+    if (got == 0) {
+        trial.code = LDAP_TIMEOUT;
+        return;
+    }
+    if (got != LDAP_RES_BIND || !result) {
+        trial.stage = Stage::Connect;
+        trial.code = got == static_cast<ULONG>(-1) ? ClientError() : ULONG(LDAP_PROTOCOL_ERROR);
+        return;
+    }
+    ULONG code = LDAP_OTHER;
+    WCHAR *rawText = nullptr;
+    if (ldap_parse_resultW(session.get(), result.get(), &code, nullptr, &rawText, nullptr, nullptr, FALSE) !=
+        LDAP_SUCCESS)
+        code = ldap_result2error(session.get(), result.get(), 0);
+    LdapWideText text(rawText);
+    trial.code = code;
+    trial.serverText = Narrow(text.get());
 }
 
 // The steps of Corvane's own opening, stopping at the first that fails.
 void Open(Trial &trial)
 {
-    LdapSession handle(trial.transport == Transport::Ldaps
-                           ? ldap_sslinitW(const_cast<WCHAR *>(trial.host.c_str()), trial.port, 1)
-                           : ldap_initW(const_cast<WCHAR *>(trial.host.c_str()), trial.port));
+    WCHAR *host = trial.host.empty() ? nullptr : const_cast<WCHAR *>(trial.host.c_str());
+    LdapSession handle(trial.transport == Transport::Ldaps ? ldap_sslinitW(host, trial.port, 1)
+                                                           : ldap_initW(host, trial.port));
+    trial.code = handle ? ULONG(LDAP_SUCCESS) : ClientError();
     if (!handle)
         return;
     ULONG version = LDAP_VERSION3;
     if (ldap_set_option(handle.get(), LDAP_OPT_PROTOCOL_VERSION, &version) != LDAP_SUCCESS ||
-        ldap_set_option(handle.get(), LDAP_OPT_REFERRALS, LDAP_OPT_OFF) != LDAP_SUCCESS)
+        ldap_set_option(handle.get(), LDAP_OPT_REFERRALS, LDAP_OPT_OFF) != LDAP_SUCCESS) {
+        trial.code = LDAP_LOCAL_ERROR;
         return;
+    }
     DirectorySession session(std::move(handle), trial.limitSeconds);
+    trial.stage = Stage::Connect;
     l_timeval wait{static_cast<LONG>(trial.limitSeconds), 0};
-    if (session.Limited() && ldap_connect(session.get(), &wait) != LDAP_SUCCESS)
-        return;
+    if (session.Limited()) {
+        trial.code = ldap_connect(session.get(), &wait);
+        if (trial.code != LDAP_SUCCESS)
+            return;
+    }
     if (trial.transport == Transport::StartTls) {
+        trial.stage = Stage::StartTls;
         ULONG serverCode = 0;
         LDAPMessage *raw = nullptr;
-        ULONG code = ldap_start_tls_sW(session.get(), &serverCode, &raw, nullptr, nullptr);
+        trial.code = ldap_start_tls_sW(session.get(), &serverCode, &raw, nullptr, nullptr);
         LdapResult result(raw);
-        if (code != LDAP_SUCCESS) {
+        if (trial.code != LDAP_SUCCESS) {
             if (serverCode != LDAP_SUCCESS)
-                code = serverCode;
-            if (!IsClientSide(code)) {
-                trial.stage = Stage::StartTls;
-                trial.code = code;
-            }
+                trial.code = serverCode;
             return;
         }
     }
-    const ULONG code = SimpleBind(session, trial.identity.dn.get(), trial.identity.password.get());
-    if (!IsClientSide(code)) {
-        trial.stage = Stage::Bind;
-        trial.code = code;
-    }
+    Bind(trial, session);
 }
 
-// The trial as far as it got within the limit (and a little more, for the thread to end);
-// Stage::Connect when it did not end in time.
-Stage Run(const std::shared_ptr<Trial> &trial)
+bool NoConnection(ULONG code) { return code == LDAP_SERVER_DOWN || code == LDAP_CONNECT_ERROR; }
+
+// "LDAP error 48, inappropriateAuthentication; the server said: anonymous bind disallowed"
+std::string Answer(const Trial &trial)
 {
-    const DWORD wait = trial->limitSeconds ? 1000 * trial->limitSeconds + 2000 : INFINITE;
-    return RunWithin(wait, trial, Open) ? trial->stage : Stage::Connect;
+    std::string text = LdapErrorText(trial.code);
+    if (!trial.serverText.empty())
+        text += "; the server said: " + trial.serverText;
+    return text;
 }
 
-std::string Narrow(const std::wstring &text)
+// What the trial says about the settings (read only once its thread has ended, or never).
+void Judge(const Trial &trial, bool ended, ServerTrial &report)
 {
-    NarrowText narrow = ToNarrowText(text.c_str());
-    return narrow ? narrow.get() : "(a name not exact UTF-16)";
-}
-
-struct Finding {
-    const WCHAR *setting;
-    std::string what;
-};
-
-// What the server's answer says about the settings; no setting when it says nothing about them
-// (the trial is read only once its thread has ended).
-Finding Explain(const Trial &trial, Stage stage, bool tlsSet)
-{
-    if (stage == Stage::Connect)
-        return {nullptr, ""};
-    const std::string host = Narrow(trial.host), error = LdapErrorText(trial.code);
     const bool anonymous = !trial.identity.dn;
-    if (stage == Stage::Bind && trial.code == LDAP_SUCCESS)
-        return {L"timeout", host + " took the bind only when asked again: it may be too slow for the time limit"};
-    if (stage == Stage::StartTls)
-        return {L"tls", host + " did not start TLS (" + error +
-                            "): set tls to ldaps, or remove it, as the server offers"};
-    if ((trial.code == LDAP_STRONG_AUTH_REQUIRED || trial.code == LDAP_CONFIDENTIALITY_REQUIRED) && !tlsSet)
-        return {L"tls",
-                host + " refused the bind (" + error + "): this server requires TLS: set tls (starttls or ldaps)"};
-    if (anonymous && (trial.code == LDAP_INAPPROPRIATE_AUTH || trial.code == LDAP_UNWILLING_TO_PERFORM ||
-                      trial.code == LDAP_STRONG_AUTH_REQUIRED))
-        return {L"bind_dn", host + " refused the anonymous bind (" + error +
-                                "): this server requires a search account: set bind_dn (and corvane-admin "
-                                "set-bind-password)"};
-    if (!anonymous && trial.code == LDAP_INVALID_CREDENTIALS)
-        return {L"bind_dn", host + " refused the search account's bind (" + error +
-                                "): check bind_dn, and store its password again (corvane-admin set-bind-password)"};
-    return {L"server",
-            host + " refused the " + (anonymous ? "anonymous" : "search account's") + " bind (" + error + ")"};
+    const bool tlsSet = trial.transport != Transport::Clear;
+    std::string what;
+    const WCHAR *setting = L"server";
+    if (!ended || trial.code == LDAP_TIMEOUT) {
+        what = "timed out after " + std::to_string(trial.limitSeconds) + " s (timeout): the server did not answer";
+        if (trial.transport == Transport::Ldaps)
+            what += "; a port that speaks clear text never answers the LDAPS handshake: check port and tls";
+    } else if (trial.stage == Stage::Start) {
+        what = "the client could not start a session (" + LdapErrorText(trial.code) + "): check server and port";
+    } else if (trial.stage == Stage::Connect && NoConnection(trial.code)) {
+        what = "connection refused or lost (" + LdapErrorText(trial.code) +
+               "): nothing answers there: check server and port, and that the directory is running";
+        if (trial.transport == Transport::Ldaps)
+            what += "; with tls=ldaps also that the port speaks LDAPS and its certificate is trusted";
+    } else if (trial.stage == Stage::StartTls) {
+        what = "StartTLS refused (" + Answer(trial) + "): set tls to ldaps, or remove it, as the server offers";
+        setting = L"tls";
+    } else if (trial.stage == Stage::Bind && trial.code == LDAP_SUCCESS) {
+        report.opened = true;
+        what = std::string(anonymous ? "anonymous bind" : "search account's bind") + " accepted";
+    } else if ((trial.code == LDAP_STRONG_AUTH_REQUIRED || trial.code == LDAP_CONFIDENTIALITY_REQUIRED) && !tlsSet) {
+        what = "TLS required: the bind was refused (" + Answer(trial) + "): set tls (starttls or ldaps)";
+        setting = L"tls";
+    } else if (anonymous && (trial.code == LDAP_INAPPROPRIATE_AUTH || trial.code == LDAP_UNWILLING_TO_PERFORM ||
+                             trial.code == LDAP_STRONG_AUTH_REQUIRED)) {
+        what = "anonymous bind refused (" + Answer(trial) +
+               "): this server requires a search account: set bind_dn (and corvane-admin set-bind-password)";
+        setting = L"bind_dn";
+    } else if (!anonymous && trial.code == LDAP_INVALID_CREDENTIALS) {
+        what = "search account's password refused (" + Answer(trial) +
+               "): check bind_dn, and run corvane-admin set-bind-password";
+        setting = L"bind_dn";
+    } else {
+        what = std::string(anonymous ? "anonymous bind" : "search account's bind") + " refused (" + Answer(trial) + ")";
+    }
+    std::string where = trial.host.empty() ? "(the client's default host)" : Narrow(trial.host.c_str());
+    if (trial.host.find(L':') == std::wstring::npos) // host:port names its own port
+        where += ":" + std::to_string(trial.port ? trial.port : trial.transport == Transport::Ldaps ? 636 : 389);
+    report.setting = setting;
+    report.line = where + ", " + TransportName(trial.transport) + ": " + what;
 }
 
 } // namespace
 
-void DiagnoseOpening()
+std::vector<ServerTrial> TryEveryServer(const ConnectionSettings &settings)
 {
-    // The settings as Corvane reads them; what the offline part found wrong with them is
-    // reported there, and a value that refuses every logon never gets this far.
-    WideText servers = ReadSettingWideText(L"server"), tls = ReadSettingWideText(L"tls");
-    NarrowText port = ReadSettingText(L"port");
-    Transport transport = Transport::Clear;
-    if (tls)
-        transport = _wcsicmp(tls.get(), L"ldaps") == 0 ? Transport::Ldaps : Transport::StartTls;
-    DWORD limitSeconds = kDefaultTimeoutSeconds;
-    ReadSettingNumber(L"timeout", kDefaultTimeoutSeconds, limitSeconds);
-    const ULONG portNumber = !port && transport == Transport::Ldaps ? kLdapsDefaultPort : ParsePortText(port.get());
-
-    std::vector<std::wstring> hosts;
-    for (const WCHAR *next = servers ? servers.get() : L""; *next;) {
-        next += wcsspn(next, L" \t");
-        const size_t length = wcscspn(next, L" \t");
-        if (length)
-            hosts.emplace_back(next, length);
-        next += length;
-    }
-    std::vector<Finding> findings;
-    for (const std::wstring &host : hosts) {
+    std::vector<ServerTrial> reports;
+    const WCHAR *next = settings.servers.get();
+    do {
+        WCHAR host[kNarrowTextBlock] = L"";
+        if (next && !NextServer(next, host))
+            break;
         auto trial = std::make_shared<Trial>();
         trial->host = host;
-        trial->port = portNumber;
-        trial->transport = transport;
-        trial->limitSeconds = limitSeconds;
+        trial->port = settings.port;
+        trial->transport = settings.transport;
+        trial->limitSeconds = settings.limitSeconds;
         if (!ReadSessionIdentity(trial->identity))
-            break; // reported offline: a search account without its password
-        Finding finding = Explain(*trial, Run(trial), tls != nullptr);
-        if (finding.setting)
-            findings.push_back(std::move(finding));
+            return {}; // a search account without its password: no server is asked
+        // As long as Corvane waits for one server, and not a moment more.
+        const bool ended = RunWithin(settings.limitSeconds ? 1000 * settings.limitSeconds : INFINITE, trial, Open);
+        ServerTrial report;
+        report.host = host;
+        Judge(*trial, ended, report);
+        reports.push_back(std::move(report));
+    } while (next);
+    return reports;
+}
+
+std::string RefusedBeforeAnyServer()
+{
+    DirectoryLayout layout;
+    if (!ReadDirectoryLayout(layout))
+        return "schema, nesting, member_of or domain holds a value Corvane does not understand";
+    ConnectionSettings settings;
+    if (const WCHAR *setting = ReadConnectionSettings(settings)) {
+        std::string what = Narrow(setting) + " holds a value Corvane does not understand";
+        if (wcscmp(setting, L"timeout") == 0)
+            what += " (a REG_DWORD of seconds, at most 86,400)";
+        else if (wcscmp(setting, L"tls") == 0)
+            what += " (starttls or ldaps)";
+        return what;
     }
-    if (findings.empty()) {
-        Problem(L"server", "no server answered: every logon gets \"Error connecting to server\"");
-        return;
-    }
-    puts("  no server completed the session's bind: every logon gets \"Error connecting to server\"");
-    for (const Finding &finding : findings)
-        Problem(finding.setting, finding.what.c_str());
+    SessionIdentity identity;
+    if (!ReadSessionIdentity(identity))
+        return "bind_dn is set, but no password for it is stored, or it does not decrypt (corvane-admin "
+               "set-bind-password)";
+    return "";
 }

@@ -2,6 +2,7 @@
 
 #include "bounded_run.h"
 #include "check_report.h"
+#include "print_text.h"
 #include "schema_name.h"
 #include "server_schema.h"
 #include "settings.h"
@@ -58,7 +59,7 @@ void ReadOnOwnSession(SchemaRead &read)
 
 } // namespace
 
-void CheckMemberAttribute(DWORD limitSeconds, Schema schema)
+bool CheckMemberAttribute(DWORD limitSeconds, Schema schema)
 {
     const std::string schemaName = SchemaName(schema);
     const std::string schemaLabel =
@@ -71,7 +72,7 @@ void CheckMemberAttribute(DWORD limitSeconds, Schema schema)
         attribute = name.get();
         label = attribute + " (filter not set: the usual name under " + schemaName + ")";
     } else {
-        return; // reported offline: filter not set
+        return false; // reported offline: filter not set
     }
 
     auto read = std::make_shared<SchemaRead>();
@@ -87,15 +88,15 @@ void CheckMemberAttribute(DWORD limitSeconds, Schema schema)
                    ? "the server names no schema (no subschemaSubentry in its root DSE)"
                    : "the server's schema could not be read (" + LdapErrorText(found.code) + ")";
         Warning(L"filter", (what + ": whether " + label + " holds names or DNs was not checked").c_str());
-        return;
+        return false;
     case AttributeSyntax::Missing:
         what = "the server's schema has no attribute " + label + ": no group is ever found by it";
         Problem(L"filter", what.c_str());
-        return;
+        return false;
     case AttributeSyntax::NoSyntax:
         Warning(L"filter", ("the server's schema gives " + label + " no syntax: whether it holds names or DNs was "
                             "not checked").c_str());
-        return;
+        return false;
     case AttributeSyntax::Found:
         break;
     }
@@ -112,6 +113,8 @@ void CheckMemberAttribute(DWORD limitSeconds, Schema schema)
                kind + ": set filter to the attribute that lists members by DN (usually member), or schema to rfc2307";
         Problem(L"filter", what.c_str());
     } else {
-        printf("  filter: %s holds %s, as %s searches it\n", label.c_str(), kind.c_str(), schemaLabel.c_str());
+        PrintFormat("  filter: %s holds %s, as %s searches it\n", label.c_str(), kind.c_str(), schemaLabel.c_str());
+        return true;
     }
+    return false;
 }

@@ -9,6 +9,7 @@
 #include <wchar.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -31,7 +32,7 @@ template <typename Fn> Fn Export(HMODULE module, const char *name)
 {
     FARPROC address = GetProcAddress(module, name);
     if (!address)
-        fwprintf(stderr, L"logonhost: the plug-in has no export %hs\n", name);
+        PrintError(("logonhost: the plug-in has no export " + std::string(name) + "\n").c_str());
     return reinterpret_cast<Fn>(reinterpret_cast<void *>(address));
 }
 
@@ -41,26 +42,27 @@ int Logon(HMODULE plugin, const WCHAR *user)
     auto userLogin = Export<UserLoginFn>(plugin, "UserLogin");
     if (!userLogin)
         return kError;
-    WCHAR password[4096];
-    if (!ReadSecretLine(password, 4096, CP_ACP)) {
-        fputs("logonhost: the password could not be read\n", stderr);
+    SecretLine password;
+    // No line at all logs on with an empty password, which the plug-in refuses.
+    if (const char *refusal = SecretRefusal(ReadSecretLine(password))) {
+        PrintError((std::string("logonhost: ") + refusal + "\n").c_str());
         return kError;
     }
     LoginInfo info;
     ZeroMemory(&info, sizeof info);
-    const int result = userLogin(user, password, &info);
-    SecureZeroMemory(password, sizeof password);
+    const int result = userLogin(user, password.get(), &info);
 
-    printf("result: %d (%s)\n", result, result == 1 ? "allowed" : "refused");
-    printf("isAdmin: %s\n", info.isAdmin ? "set" : "not set");
-    fputs("errorText: ", stdout);
+    // One output path for every line, so that the error text lands after its label.
+    PrintFormat("result: %d (%s)\n", result, result == 1 ? "allowed" : "refused");
+    PrintFormat("isAdmin: %s\n", info.isAdmin ? "set" : "not set");
+    Print("errorText: ");
     if (info.errorText) {
         PrintWide(info.errorText);
         GlobalFree(info.errorText); // ours now, as the host's
     } else {
-        fputs("(none)", stdout);
+        Print("(none)");
     }
-    fputs("\n", stdout);
+    Print("\n");
     return result == 1 ? kAllowed : kRefused;
 }
 
@@ -69,12 +71,15 @@ int Logon(HMODULE plugin, const WCHAR *user)
 int wmain(int argc, WCHAR **argv)
 {
     if (argc < 3 || (wcscmp(argv[2], L"logon") == 0) != (argc == 4) || argc > 4) {
-        fputs(kUsage, stderr);
+        PrintError(kUsage);
         return kError;
     }
     Module plugin(LoadLibraryW(argv[1]));
     if (!plugin) {
-        fwprintf(stderr, L"logonhost: cannot load %ls (error %lu)\n", argv[1], GetLastError());
+        const DWORD error = GetLastError();
+        PrintError("logonhost: cannot load ");
+        PrintErrorWide(argv[1]);
+        PrintError((" (error " + std::to_string(error) + ")\n").c_str());
         return kError;
     }
     const WCHAR *command = argv[2];
@@ -84,7 +89,7 @@ int wmain(int argc, WCHAR **argv)
         auto isRequired = Export<IsRequiredFn>(plugin.get(), "IsRequired");
         if (!isRequired)
             return kError;
-        printf("IsRequired: %d\n", isRequired());
+        PrintFormat("IsRequired: %d\n", isRequired());
         return kDone;
     }
     if (wcscmp(command, L"about") == 0) {
@@ -92,7 +97,7 @@ int wmain(int argc, WCHAR **argv)
         if (!about)
             return kError;
         PrintWide(about());
-        fputs("\n", stdout);
+        Print("\n");
         return kDone;
     }
     if (wcscmp(command, L"hooks") == 0) {
@@ -102,13 +107,13 @@ int wmain(int argc, WCHAR **argv)
         auto logoutHook = Export<PluginHookFn>(plugin.get(), "LogoutHook");
         if (!change || !settings || !loginHook || !logoutHook)
             return kError;
-        printf("ChangeUserPassword: %d\n", change());
+        PrintFormat("ChangeUserPassword: %d\n", change());
         settings();
         loginHook();
         logoutHook();
-        puts("ChangePluginSettings, LoginHook, LogoutHook: returned");
+        PrintLine("ChangePluginSettings, LoginHook, LogoutHook: returned");
         return kDone;
     }
-    fputs(kUsage, stderr);
+    PrintError(kUsage);
     return kError;
 }

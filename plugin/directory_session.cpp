@@ -1,5 +1,6 @@
 #include "directory_session.h"
 
+#include "connection_settings.h"
 #include "logon_observer.h"
 #include "search_account.h"
 #include "server_opening.h"
@@ -7,32 +8,6 @@
 #include "text_conversion.h"
 
 #include <wchar.h>
-
-namespace {
-
-// Without a `timeout` setting every request waits at most this long.
-constexpr DWORD kDefaultTimeoutSeconds = 15;
-constexpr ULONG kLdapsDefaultPort = 636;
-
-// The `tls` setting; false for a value that names no transport.
-bool ReadTransport(Transport &transport)
-{
-    WideText tls = ReadSettingWideText(L"tls");
-    transport = Transport::Clear;
-    if (!tls)
-        return true;
-    if (_wcsicmp(tls.get(), L"starttls") == 0)
-        transport = Transport::StartTls;
-    else if (_wcsicmp(tls.get(), L"ldaps") == 0)
-        transport = Transport::Ldaps;
-    else
-        return false;
-    return true;
-}
-
-bool IsBlank(WCHAR c) { return c == L' ' || c == L'\t'; }
-
-} // namespace
 
 DirectorySession::DirectorySession(LdapSession handle, DWORD limitSeconds)
     : handle_(std::move(handle)), limitSeconds_(limitSeconds)
@@ -91,23 +66,9 @@ ULONG SimpleBind(DirectorySession &session, const WCHAR *dn, const WCHAR *passwo
 
 DirectorySession OpenDirectorySession(LogonObserver *observer)
 {
-    // The servers are copied and both texts released before any request, as with one server.
-    WideText servers;
-    ULONG portNumber;
-    Transport transport;
-    DWORD limitSeconds;
-    {
-        WideText portText;
-        if (!ReadExactSettingText(L"server", servers) || !ReadExactSettingText(L"port", portText))
-            return {};
-        NarrowText port = ToNarrowText(portText.get());
-        if (!ReadTransport(transport) || !ReadSettingNumber(L"timeout", kDefaultTimeoutSeconds, limitSeconds) ||
-            limitSeconds > kMaxTimeoutSeconds)
-            return {};
-        // A missing port is 636 for LDAPS; otherwise the port text as it is, 0 without digits.
-        portNumber = !port && transport == Transport::Ldaps ? kLdapsDefaultPort : ParsePortText(port.get());
-    }
-
+    ConnectionSettings settings;
+    if (ReadConnectionSettings(settings))
+        return {};
     // The search account's password lives only until the session is open (or none could be).
     SessionIdentity identity;
     if (!ReadSessionIdentity(identity))
@@ -121,27 +82,19 @@ DirectorySession OpenDirectorySession(LogonObserver *observer)
     // Several servers, separated by blanks or tabs: one at a time, each within the limit, since a
     // client given the whole list moves past a refused server but waits on a silent one. A
     // missing server is one attempt with no host at all: an empty host text makes no session.
-    static const char *const kTransportNames[] = {"clear text", "StartTLS", "LDAPS"};
-    const WCHAR *next = servers.get();
+    const WCHAR *next = settings.servers.get();
     do {
         WCHAR host[kNarrowTextBlock];
-        if (next) {
-            while (IsBlank(*next))
-                ++next;
-            const size_t length = wcscspn(next, L" \t");
-            if (length == 0)
-                break;
-            wmemcpy(host, next, length); // fits: a setting holds at most 1023 units
-            host[length] = 0;
-            next += length;
-        }
-        LdapSession handle = OpenServerWithin(next ? host : nullptr, portNumber, transport, limitSeconds, identity);
+        if (next && !NextServer(next, host))
+            break;
+        LdapSession handle =
+            OpenServerWithin(next ? host : nullptr, settings.port, settings.transport, settings.limitSeconds, identity);
         if (handle) {
-            DirectorySession session(std::move(handle), limitSeconds);
+            DirectorySession session(std::move(handle), settings.limitSeconds);
             if (observer) {
                 session.observer = observer;
                 observer->SessionOpened(next ? host : L"(the client's default host)",
-                                        kTransportNames[static_cast<int>(transport)]);
+                                        TransportName(settings.transport));
             }
             return session;
         }

@@ -9,9 +9,6 @@
 
 class LogonObserver;
 
-// The most that `timeout` may say: a day. More is taken for a fault, not for patience.
-constexpr DWORD kMaxTimeoutSeconds = 86400;
-
 // The open session of a logon and its time limit. Ending the holder unbinds the session, on
 // every path; a request that runs out of time, or an answer that cannot be trusted, closes it at
 // once (Fail), and the logon then refuses.

@@ -9,6 +9,13 @@ namespace {
 constexpr int kValueNameUnits = 2048;
 } // namespace
 
+WideText ReadListEntry(const WCHAR *listName, int index)
+{
+    WCHAR valueName[kValueNameUnits];
+    wsprintfW(valueName, L"%s%d", listName, index);
+    return ReadSettingWideText(valueName);
+}
+
 int GroupList::Find(const WCHAR *dn)
 {
     // wcscmp, not lstrcmpW: the latter compares by locale, and equal means the same units.
@@ -16,9 +23,7 @@ int GroupList::Find(const WCHAR *dn)
         if (wcscmp(entries_[index].get(), dn) == 0)
             return index;
     while (!ended_ && read_ < kListEntries) {
-        WCHAR valueName[kValueNameUnits];
-        wsprintfW(valueName, L"%s%d", name_, read_);
-        WideText entry = ReadSettingWideText(valueName);
+        WideText entry = ReadListEntry(name_, read_);
         if (!entry) {
             ended_ = true; // a gap ends the list: nothing past it is ever read
             break;

@@ -7,6 +7,10 @@
 
 constexpr int kListEntries = 256;
 
+// The list's entry at `index` as the logon reads it (any type of value, as every text setting);
+// none where it reads as none, which ends the list.
+WideText ReadListEntry(const WCHAR *listName, int index);
+
 // One list as far as the logon has read it. Entries are read from index 0, each at most once
 // per logon, and only as far as a question needs: up to its match or to the list's end (the
 // first entry that reads as none, or index 255). What was read lives as long as the object,
@@ -17,11 +21,9 @@ public:
     GroupList(const GroupList &) = delete;
     GroupList &operator=(const GroupList &) = delete;
 
-    // True when dn equals one of the list's entries, unit for unit: the DN as the directory sent
+    // The index of the entry that equals dn, unit for unit, or -1: the DN as the directory sent
     // it, the entry as the registry holds it, both UTF-16, so no code page can make two names
     // one. The entries already read are asked first; the list is read on only past them.
-    bool Holds(const WCHAR *dn) { return Find(dn) >= 0; }
-    // The index of the entry that equals dn, or -1.
     int Find(const WCHAR *dn);
 
 private:

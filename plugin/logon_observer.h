@@ -9,8 +9,9 @@ public:
     virtual ~LogonObserver() = default;
     // The server that completed the session's opening bind, and how it was reached.
     virtual void SessionOpened(const WCHAR *host, const char *transport) = 0;
-    // One search as it was sent, with the server's result code.
-    virtual void Searched(const char *what, const WCHAR *base, const WCHAR *filter, WCHAR **attributes, ULONG code) = 0;
+    // One search as it was sent, with the server's result code and the entries it sent.
+    virtual void Searched(const char *what, const WCHAR *base, const WCHAR *filter, WCHAR **attributes, ULONG code,
+                          ULONG entries) = 0;
     // The user's entry, and the value of user_attribute that names the user there (UTF-8): none
     // when no value equals the name typed, and then the entry is not the user's.
     virtual void UserEntry(const WCHAR *userDn, const char *name) = 0;

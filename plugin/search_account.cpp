@@ -5,7 +5,7 @@
 
 #include <dpapi.h>
 
-const WCHAR kSearchAccountKey[] = L"SOFTWARE\\Velmo\\Corvane\\Secret";
+const WCHAR kSearchAccountKey[] = CORVANE_SETTINGS_KEY L"\\Secret";
 const WCHAR kSearchAccountValue[] = L"bind_password";
 
 namespace {
@@ -41,7 +41,7 @@ void SecretText::Wipe()
 {
     if (data_) {
         SecureZeroMemory(data_, bytes_);
-        LocalFree(data_);
+        release_(data_);
         data_ = nullptr;
     }
 }
@@ -54,7 +54,7 @@ SecretText SecretText::Copy() const
     if (!copy)
         return {};
     CopyMemory(copy, data_, bytes_);
-    return SecretText(copy, bytes_);
+    return SecretText(copy, bytes_, release_);
 }
 
 bool IsBindPasswordStored()

@@ -18,16 +18,23 @@ bool IsBindPasswordStored();
 // A decrypted password: wiped and released (LocalFree, as DPAPI hands it over) by its holder.
 class SecretText {
 public:
+    // Called on the wiped bytes; another than LocalFree only for a test to see them wiped.
+    using Release = HLOCAL(WINAPI *)(HLOCAL);
+
     SecretText() = default;
-    SecretText(BYTE *data, DWORD bytes) : data_(data), bytes_(bytes) {}
+    SecretText(BYTE *data, DWORD bytes, Release release = LocalFree) : data_(data), bytes_(bytes), release_(release) {}
     ~SecretText() { Wipe(); }
-    SecretText(SecretText &&other) noexcept : data_(other.data_), bytes_(other.bytes_) { other.data_ = nullptr; }
+    SecretText(SecretText &&other) noexcept : data_(other.data_), bytes_(other.bytes_), release_(other.release_)
+    {
+        other.data_ = nullptr;
+    }
     SecretText &operator=(SecretText &&other) noexcept
     {
         if (this != &other) {
             Wipe();
             data_ = other.data_;
             bytes_ = other.bytes_;
+            release_ = other.release_;
             other.data_ = nullptr;
         }
         return *this;
@@ -37,13 +44,14 @@ public:
 
     const WCHAR *get() const { return reinterpret_cast<const WCHAR *>(data_); }
     // A second holder of the same text, from the same heap (LocalAlloc), wiped and released the
-    // same way; empty when there is nothing to copy or no memory.
+    // same way (by the same release); empty when there is nothing to copy or no memory.
     SecretText Copy() const;
 
 private:
     void Wipe();
     BYTE *data_ = nullptr;
     DWORD bytes_ = 0;
+    Release release_ = LocalFree;
 };
 
 struct SessionIdentity {

@@ -53,6 +53,7 @@ void SearchSubtree(DirectorySession &session, const char *what, const WCHAR *bas
                                    const_cast<WCHAR *>(filter), attributes, 0, serverControls, nullptr,
                                    session.LimitSeconds(), 0, &messageId);
     bool timedOut = false, unreadable = false;
+    ULONG entries = 0; // received, kept or not
     for (ULONG messages = 0; answer.code == LDAP_SUCCESS && !answer.done; ++messages) {
         l_timeval wait{0, 0};
         if (messages == kMaxMessages || !session.WaitUntil(deadline, wait)) {
@@ -72,6 +73,7 @@ void SearchSubtree(DirectorySession &session, const char *what, const WCHAR *bas
             break;
         }
         if (got == LDAP_RES_SEARCH_ENTRY) {
+            ++entries;
             if (answer.entries.Count() < keep && !answer.entries.Add(std::move(message))) {
                 unreadable = true;
                 break;
@@ -89,7 +91,8 @@ void SearchSubtree(DirectorySession &session, const char *what, const WCHAR *bas
         }
     }
     if (session.observer)
-        session.observer->Searched(what, base, filter, attributes, timedOut ? ULONG(LDAP_TIMEOUT) : answer.code);
+        session.observer->Searched(what, base, filter, attributes, timedOut ? ULONG(LDAP_TIMEOUT) : answer.code,
+                                   entries);
     if (timedOut || unreadable) {
         // What came back so far is no answer, and the session is no longer one to trust.
         ldap_abandon(session.get(), messageId);

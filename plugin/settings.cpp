@@ -3,12 +3,11 @@
 #include "registry_key.h"
 #include "text_conversion.h"
 
-const WCHAR kSettingsKeyPath[] = L"SOFTWARE\\Velmo\\Corvane";
+const WCHAR kSettingsKeyPath[] = CORVANE_SETTINGS_KEY;
 
 namespace {
 
-constexpr DWORD kSettingBytes = 2048;
-constexpr DWORD kSettingUnits = kSettingBytes / sizeof(WCHAR) + 1;
+constexpr DWORD kSettingUnits = kSettingTextBytes / sizeof(WCHAR) + 1;
 
 RegistryKey OpenSettingsKey() { return OpenQueryKey(kSettingsKeyPath); }
 
@@ -20,7 +19,7 @@ bool ReadSettingUnits(const WCHAR *valueName, WCHAR (&data)[kSettingUnits])
         return false;
     // The buffer holds one unit more than the registry may fill, so that a value stored without
     // its terminator still ends inside it. The type is never asked: any bytes are taken as UTF-16.
-    DWORD bytes = kSettingBytes;
+    DWORD bytes = kSettingTextBytes;
     if (RegQueryValueExW(key.get(), valueName, nullptr, nullptr, reinterpret_cast<BYTE *>(data), &bytes) !=
         ERROR_SUCCESS)
         return false;
@@ -87,6 +86,15 @@ bool ReadSettingNumber(const WCHAR *valueName, DWORD fallback, DWORD &number)
         return false;
     number = value;
     return true;
+}
+
+StoredSetting DescribeSetting(const WCHAR *valueName)
+{
+    StoredSetting stored;
+    RegistryKey key = OpenSettingsKey();
+    if (key && RegQueryValueExW(key.get(), valueName, nullptr, &stored.type, nullptr, &stored.bytes) == ERROR_SUCCESS)
+        stored.present = true;
+    return stored;
 }
 
 ULONG ParsePortText(const char *text)

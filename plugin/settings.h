@@ -3,8 +3,12 @@
 
 #include "text_blocks.h"
 
-// HKEY_LOCAL_MACHINE's subkey that holds the settings.
+// HKEY_LOCAL_MACHINE's subkey that holds the settings, and its subkeys (the search account's).
+#define CORVANE_SETTINGS_KEY L"SOFTWARE\\Velmo\\Corvane"
 extern const WCHAR kSettingsKeyPath[];
+
+// The most bytes of a text value that are read: a longer value reads as none.
+constexpr DWORD kSettingTextBytes = 2048;
 
 // The value as narrow text (UTF-8), or none when it is missing, empty, longer than 2048 bytes
 // (1023 UTF-16 units and the terminator), unreadable, or when it does not convert exactly
@@ -33,6 +37,15 @@ bool ReadSettingFlag(const WCHAR *valueName);
 // Present as anything else (another type or size): false, so that a value an administrator
 // wrote and Corvane cannot understand is never taken for something else.
 bool ReadSettingNumber(const WCHAR *valueName, DWORD fallback, DWORD &number);
+
+// A value as the key stores it, for reports that say why it reads as it does; what it reads as
+// is only ever what the readers above give.
+struct StoredSetting {
+    bool present = false;
+    DWORD type = REG_NONE;
+    DWORD bytes = 0;
+};
+StoredSetting DescribeSetting(const WCHAR *valueName);
 
 // The port setting's text as a number: blanks skipped, one sign, decimal digits; 0 without digits.
 ULONG ParsePortText(const char *text);

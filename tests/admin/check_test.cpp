@@ -66,7 +66,7 @@ TEST_F(CheckTest, SaysWhichViewItRead)
         << run.output;
     EXPECT_EQ(run.output.find("WOW6432Node"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("64-bit view"), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("warning:"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("warning: HKLM"), std::string::npos) << run.output;
 
     SettingsKey::Remove();
     const AdminRun none = RunAdmin(L"check");
@@ -112,8 +112,10 @@ TEST_F(CheckTest, EachFaultIsReported)
          "userGroup2: repeats userGroup0"},
         {"a value too long to be read", [] { SettingsKey::SetText(L"user_container", std::wstring(1100, L'x')); },
          "user_container: longer than 1,023 characters"},
-        {"an expandable text", [] { SettingsKey::SetText(L"server", L"127.0.0.1", REG_EXPAND_SZ); },
-         "server: stored as REG_EXPAND_SZ"},
+        {"a variable in an expandable text",
+         [] { SettingsKey::SetText(L"userGroup1", L"cn=%GROUP%,ou=groups,dc=example,dc=org", REG_EXPAND_SZ); },
+         "userGroup1: stored as REG_EXPAND_SZ, 78 bytes: it reads as \"cn=%GROUP%,ou=groups,dc=example,dc=org\", "
+         "unexpanded (Corvane expands nothing): store the text itself as REG_SZ", 2},
         {"a flag stored as text", [] { SettingsKey::SetText(L"required", L"1"); }, "required: not a REG_DWORD"},
         {"a search account without its password",
          [] { SettingsKey::SetText(L"bind_dn", L"cn=directory-reader,dc=example,dc=org"); },
@@ -124,7 +126,7 @@ TEST_F(CheckTest, EachFaultIsReported)
          [] { SettingsKey::SetText(L"userGroup1", L"cn=gone,ou=groups,dc=example,dc=org"); },
          "userGroup1: no such entry on the server"},
         {"no server answering", [] { SettingsKey::SetText(L"port", std::to_wstring(ClosedPort())); },
-         "server: no server answered"},
+         "server: 127.0.0.1:"},
         {"an unknown schema", [] { SettingsKey::SetText(L"schema", L"rfc2307-bis"); },
          "schema: not understood (rfc2307, the default, rfc2307bis or ad): every logon is refused"},
         {"a schema with a blank", [] { SettingsKey::SetText(L"schema", L"ad "); }, "schema: not understood"},
@@ -185,17 +187,13 @@ TEST_F(CheckTest, EachLayoutsSettingsPass)
              SettingsKey::SetText(L"member_of", L"memberOf");
              SettingsKey::SetNumber(L"nesting", 5);
          }, "  filter: member (filter not set: the usual name under rfc2307bis) holds DNs (syntax DN)"},
-        {"389 Directory Server's uniqueMember", [] {
-             SettingsKey::ConfigureMembersByDn(DirsrvPort());
-             SettingsKey::SetText(L"filter", L"uniqueMember");
-         }, "  filter: uniqueMember holds DNs (syntax Name and Optional UID), as schema rfc2307bis searches it\n"},
         // Its schema is a warning at most: Wine's client cannot read so long an answer over TLS.
         {"Active Directory: a principal name as bind_dn, StartTLS", [] { ConfigureDomain(L"starttls"); },
-         "  a server answered and the session is open\n"},
+         ":389, StartTLS: search account's bind accepted\n"},
         {"Active Directory: a principal name as bind_dn, LDAPS", [] {
              ConfigureDomain(L"ldaps");
              SettingsKey::SetText(L"domain", L"EXAMPLE example.com");
-         }, "  a server answered and the session is open\n"},
+         }, ":636, LDAPS: search account's bind accepted\n"},
     };
     for (const auto &c : cases) {
         c.configure();
@@ -234,6 +232,10 @@ TEST_F(CheckTest, EachLayoutsCommonestMistakes)
              SettingsKey::ConfigureMembersByDn(BisPort());
              SettingsKey::SetText(L"filter", L"UserID");
          }, "but UserID holds names (syntax Directory String)"},
+        {"389 Directory Server: uniqueMember, which its groups leave empty", [] {
+             SettingsKey::ConfigureMembersByDn(DirsrvPort());
+             SettingsKey::SetText(L"filter", L"uniqueMember");
+         }, "problem: filter: no entry under base_dn holds a value of \"uniqueMember\": no group is ever found by it"},
         {"389 Directory Server: memberUid under rfc2307bis", [] {
              SettingsKey::ConfigureMembersByDn(DirsrvPort());
              SettingsKey::SetText(L"filter", L"memberUid");
@@ -242,18 +244,18 @@ TEST_F(CheckTest, EachLayoutsCommonestMistakes)
         {"Active Directory without TLS", [] {
              ConfigureDomain(L"starttls");
              SettingsKey::Delete(L"tls");
-         }, "problem: tls: " + SambaHost() + " refused the bind (LDAP error 8, strongAuthRequired): this server "
-            "requires TLS: set tls (starttls or ldaps)"},
+         }, "problem: tls: " + SambaHost() + ":389, clear text: TLS required: the bind was refused (LDAP error 8, "
+            "strongAuthRequired; the server said: "},
         {"Active Directory without a search account", [] {
              ConfigureDomain(L"ldaps");
              SettingsKey::Delete(L"bind_dn");
          }, "problem: bind_dn: not set, and the server refused the anonymous search of base_dn (LDAP error 1, "
-            "operationsError): this server requires a search account: set bind_dn"},
+            "operationsError): searches need authentication: this server requires a search account: set bind_dn"},
         {"Active Directory: the search account's password wrong", [] {
              ConfigureDomain(L"starttls");
              ASSERT_EQ(RunAdmin(L"set-bind-password", "not-the-reader-pw\n").exitCode, 0u);
-         }, "problem: bind_dn: " + SambaHost() + " refused the search account's bind (LDAP error 49, "
-            "invalidCredentials)"},
+         }, "problem: bind_dn: " + SambaHost() + ":389, StartTLS: search account's password refused (LDAP error 49, "
+            "invalidCredentials; the server said: "},
         {"Active Directory: a principal name but the schema left unset", [] {
              ConfigureDomain(L"starttls");
              SettingsKey::Delete(L"schema");
@@ -266,8 +268,8 @@ TEST_F(CheckTest, EachLayoutsCommonestMistakes)
          "problem: tls: not set, and the server refused the search of base_dn (LDAP error 13, "
          "confidentialityRequired): this server requires TLS: set tls (starttls or ldaps)"},
         {"slapd that refuses anonymous binds", [] { ConfigureClean(NoAnonPort()); },
-         "problem: bind_dn: 127.0.0.1 refused the anonymous bind (LDAP error 48, inappropriateAuthentication): this "
-         "server requires a search account: set bind_dn"},
+         "clear text: anonymous bind refused (LDAP error 48, inappropriateAuthentication; the server said: anonymous "
+         "bind disallowed): this server requires a search account: set bind_dn"},
     };
     for (const auto &c : cases) {
         c.configure();
@@ -361,6 +363,8 @@ TEST_F(CheckTest, SchemasAsOtherServersPublishThem)
                                           {{"attributeTypes", activeDirectoryTypes}}),
                               SearchDone(0)});
         }
+        // The session's own connection: base_dn, user_container, then a group that has filter.
+        server.Answer(4, {SearchEntry("CN=staff,DC=example,DC=com", {}), SearchDone(0)});
         SettingsKey::Reset();
         SettingsKey::SetText(L"server", L"127.0.0.1");
         SettingsKey::SetText(L"port", std::to_wstring(Relay2Port()));

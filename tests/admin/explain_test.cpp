@@ -52,6 +52,10 @@ TEST_F(ExplainTest, EveryStepAndTheDecision)
          {"  membership: cn=visitors,ou=groups,dc=example,dc=org", "    not in adminGroup",
           "decision: refused: none of the user's groups is in either list"}},
         {"no user entry", L"ghost", "x\n", 1, {"decision: refused: no user entry was found for this name"}},
+        {"a name the entry spells otherwise", L"zoe", "zoe-pw\n", 0,
+         {"  name in the entry: Zoe\n  the name typed was \"zoe\", the entry spells it \"Zoe\": the membership "
+          "search used the entry's spelling\n",
+          "filter (memberUid=Zoe), attributes 1.1 -> result 0 (success), 1 entry\n", "decision: allowed"}},
     };
     for (const auto &c : cases) {
         const AdminRun run = RunAdmin(std::wstring(L"explain ") + c.user, c.password);
@@ -130,17 +134,17 @@ TEST_F(ExplainTest, EachLevelOfNestedGroups)
           "  groupAttribute: not set (gidNumber, the usual name under rfc2307bis)\n", "  schema: rfc2307bis\n",
           "  nesting: 3 levels\n", "  member_of: not set\n",
           "search (memberships): base \"ou=groups,dc=example,dc=org\", filter "
-          "(member=uid=carla,ou=people,dc=example,dc=org), attributes 1.1 -> result 0 (success)\n",
+          "(member=uid=carla,ou=people,dc=example,dc=org), attributes 1.1 -> result 0 (success), 1 entry\n",
           "  membership: " GROUP("staff") "\n    not in adminGroup\n    matches userGroup0\n",
           "search (nested groups, level 1): base \"ou=groups,dc=example,dc=org\", filter (member=" GROUP("staff")
-          "), attributes 1.1 -> result 0 (success)\n",
+          "), attributes 1.1 -> result 0 (success), 0 entries\n",
           "groups found, each counted once: 1 direct, level 1: none\n"
           "  level 1 found no group not met before: the walk ends there\n",
           "decision: allowed: membership matches userGroup0\n"}},
         {"a group one level up", [] { SettingsKey::ConfigureMembersByDn(BisPort()); }, L"dan", "dan-pw\n", 0,
          {"  membership: " GROUP("helpdesk") "\n",
           "search (nested groups, level 1): base \"ou=groups,dc=example,dc=org\", filter (member=" GROUP("helpdesk")
-          "), attributes 1.1 -> result 0 (success)\n  nested groups, level 1: " GROUP("staff") "\n",
+          "), attributes 1.1 -> result 0 (success), 1 entry\n  nested groups, level 1: " GROUP("staff") "\n",
           "search (nested groups, level 2): base \"ou=groups,dc=example,dc=org\", filter (member=" GROUP("staff") ")",
           "groups found, each counted once: 1 direct, level 1: 1, level 2: none\n",
           "decision: allowed: a group 1 level above the direct ones matches userGroup0\n"}},
@@ -223,11 +227,11 @@ TEST_F(ExplainTest, TheSidOfThePrimaryGroupAndTheChain)
          {"  groupAttribute: not set (the primary group by objectSid and primaryGroupID)\n",
           "  user_attribute: not set (sAMAccountName, the usual name under ad)\n",
           "search (user): base \"OU=people,DC=example,DC=com\", filter (sAMAccountName=ben), attributes "
-          "sAMAccountName,objectSid,primaryGroupID -> result 0 (success)\n",
+          "sAMAccountName,objectSid,primaryGroupID -> result 0 (success), 1 entry\n",
           "  primary group SID: S-1-5-21-1004336348-1177238915-682003330-1112 (the domain of objectSid, the RID in "
           "primaryGroupID)\n",
           "search (primary group): base \"DC=example,DC=com\", filter "
-          "(objectSid=S-1-5-21-1004336348-1177238915-682003330-1112), attributes 1.1 -> result 0 (success)\n"
+          "(objectSid=S-1-5-21-1004336348-1177238915-682003330-1112), attributes 1.1 -> result 0 (success), 1 entry\n"
           "  primary group: CN=admins,OU=groups,DC=example,DC=com\n    matches adminGroup0\n",
           "decision: allowed as an administrator: primary group matches adminGroup0\n"}},
         {"four levels up in one search", L"ivan@example.com", "ivan-pw\n", 0,

@@ -85,8 +85,8 @@ if [ "$mode" = win32 ]; then
     reg import "Z:$samples/openldap-posix.reg" /reg:32 >/dev/null 2>&1
     unreachable /reg:32
     out=$("$run" "$bin/corvane-admin.exe" check 2>&1)
-    check "check reads an imported sample" 1 $? "$out" "$view_line" "no server answered" "!not set" \
-        "!does not exist" "!64-bit" "!WOW6432Node" "!warning:"
+    check "check reads an imported sample" 1 $? "$out" "$view_line" "no server completed the session's bind" "!not set" \
+        "!does not exist" "!64-bit" "!WOW6432Node" "!warning: HKLM" "!not a setting Corvane reads"
     clean
     [ $failures -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
     echo "all passed"
@@ -137,8 +137,8 @@ values_of reg query "$key" >/dev/null && fail "/reg:32: the 64-bit view has the 
     pass "/reg:32: nothing in the 64-bit view"
 unreachable /reg:32
 out=$(admin_check)
-check "check after /reg:32" 1 $? "$out" "$view_line" "$note" "no server answered" "!not set" "!does not exist" \
-    "!64-bit view" "!warning:"
+check "check after /reg:32" 1 $? "$out" "$view_line" "$note" "no server completed the session's bind" "!not set" "!does not exist" \
+    "!64-bit view" "!warning: HKLM" "!not a setting Corvane reads"
 
 # Without /reg:32: the 64-bit view, where Corvane never reads.
 clean
@@ -165,13 +165,13 @@ values_of reg query "$key" >/dev/null && fail "the variant: the 64-bit view has 
     pass "the variant: nothing in the 64-bit view"
 unreachable /reg:32
 out=$(admin_check)
-check "check after the variant" 1 $? "$out" "$view_line" "!not set" "!64-bit view" "!warning:"
+check "check after the variant" 1 $? "$out" "$view_line" "!not set" "!64-bit view" "!warning: HKLM" "!not a setting Corvane reads"
 
 # Both views: the same settings are no news; other ones are, but Corvane works with its own.
 reg import "Z:$sample" >/dev/null 2>&1
 unreachable
 out=$(admin_check)
-check "check with the same settings in both views" 1 $? "$out" "$view_line" "!64-bit view" "!warning:"
+check "check with the same settings in both views" 1 $? "$out" "$view_line" "!64-bit view" "!warning: HKLM" "!not a setting Corvane reads"
 reg add "$key" /v server /d ldap9.example.org /f >/dev/null 2>&1
 out=$(admin_check)
 check "check with other settings in the 64-bit view" 1 $? "$out" "warning: $key: the 64-bit view" \

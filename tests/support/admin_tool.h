@@ -5,7 +5,7 @@
 
 struct AdminRun {
     unsigned long exitCode = ~0ul;
-    std::string output; // standard output and standard error, together
+    std::string output; // standard output, then standard error, without CRs
 };
 
 // Runs `corvane-admin ARGUMENTS` with `input` on its standard input; bounded to 60 s.

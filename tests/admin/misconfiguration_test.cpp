@@ -277,21 +277,40 @@ TEST_F(MisconfigurationTest, WhyEachServerFailed)
     });
 }
 
-// LDAPS spoken to a port that speaks clear text: neither tool waits longer than the plug-in would.
+// A server that takes the connection and never answers, and LDAPS spoken to a port that speaks
+// clear text: neither tool waits longer than the plug-in would, and both say what was waited for.
 TEST_F(MisconfigurationTest, ToolsAreBoundedByTheTimeout)
 {
     constexpr DWORD kLimitSeconds = 3;
-    ConfigureClean(LdapPort());
-    SettingsKey::SetText(L"tls", L"ldaps");
-    SettingsKey::SetNumber(L"timeout", kLimitSeconds);
-    for (const wchar_t *arguments : {L"check", L"explain alice"}) {
-        const DWORD start = GetTickCount();
-        const AdminRun run = RunAdmin(arguments, "alice-pw\n");
-        const DWORD elapsed = GetTickCount() - start;
-        // explain tries the server twice: its logon, then the trial that says why it failed.
-        EXPECT_LT(elapsed, 2 * 1000 * kLimitSeconds + 4000) << arguments << "\n" << run.output;
-        EXPECT_NE(run.output.find("127.0.0.1:" + Port(LdapPort()) + ", LDAPS: "), std::string::npos)
-            << arguments << "\n" << run.output;
+    ScriptedLdapServer silent(RelayPort());
+    ASSERT_TRUE(silent.Listening());
+    silent.SilentFrom(1);
+    const struct {
+        const char *what;
+        int port;
+        const wchar_t *tls;
+        std::string line;
+    } cases[] = {
+        {"a silent server", RelayPort(), nullptr,
+         "127.0.0.1:" + Port(RelayPort()) + ", clear text: timed out after 3 s (timeout): the server did not answer"},
+        {"LDAPS to a clear-text port", LdapPort(), L"ldaps", "127.0.0.1:" + Port(LdapPort()) +
+             ", LDAPS: timed out after 3 s (timeout): the server did not answer; a port that speaks clear text never "
+             "answers the LDAPS handshake: check port and tls"},
+    };
+    for (const auto &c : cases) {
+        ConfigureClean(c.port);
+        if (c.tls)
+            SettingsKey::SetText(L"tls", c.tls);
+        SettingsKey::SetNumber(L"timeout", kLimitSeconds);
+        for (const wchar_t *arguments : {L"check", L"explain alice"}) {
+            const DWORD start = GetTickCount();
+            const AdminRun run = RunAdmin(arguments, "alice-pw\n");
+            const DWORD elapsed = GetTickCount() - start;
+            // explain waits for the server twice: its logon, then the trial that says why it failed.
+            EXPECT_LT(elapsed, 2 * 1000 * kLimitSeconds + 4000) << c.what << ": " << arguments << "\n" << run.output;
+            EXPECT_NE(run.output.find(c.line), std::string::npos) << c.what << ": " << arguments << "\n" << run.output;
+            EXPECT_NE(run.exitCode, 0u) << c.what << ": " << arguments << "\n" << run.output;
+        }
     }
 }
 

@@ -2,12 +2,19 @@
 
 namespace {
 
+// Active Directory's domain-scope control, as the plug-in sends it: without it a subtree search
+// from the domain's root ends with continuation references, and Wine's client, given several
+// small messages in one TLS record, waits for the rest without end.
+WCHAR kDomainScopeOid[] = L"1.2.840.113556.1.4.1339";
+
 BaseEntry SearchOne(DirectorySession &session, const WCHAR *dn, ULONG scope, const WCHAR *filter, WCHAR **attributes)
 {
     BaseEntry found;
     ULONG messageId = 0;
+    LDAPControlW domainScope = {kDomainScopeOid, {0, nullptr}, FALSE};
+    LDAPControlW *serverControls[] = {session.domainScope ? &domainScope : nullptr, nullptr};
     found.code = ldap_search_extW(session.get(), const_cast<WCHAR *>(dn), scope, const_cast<WCHAR *>(filter),
-                                  attributes, 0, nullptr, nullptr, session.LimitSeconds(), 1, &messageId);
+                                  attributes, 0, serverControls, nullptr, session.LimitSeconds(), 1, &messageId);
     const DWORD deadline = session.Deadline();
     for (bool done = false; found.code == LDAP_SUCCESS && !done;) {
         l_timeval wait{0, 0};

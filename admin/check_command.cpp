@@ -1,6 +1,7 @@
 #include "check_command.h"
 
 #include "base_search.h"
+#include "bounded_run.h"
 #include "check_report.h"
 #include "connection_settings.h"
 #include "directory_layout.h"
@@ -22,6 +23,7 @@
 #include <wchar.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -423,40 +425,57 @@ bool CheckEntry(DirectorySession &session, const std::wstring &setting, const st
     return true;
 }
 
-// Whether any entry under base_dn holds the attribute the groups are searched by, asked on the
-// session and reported only once the schema says the attribute is the right kind.
+// Whether any entry under base_dn holds the attribute the groups are searched by. Asked on a
+// session of its own, on a thread of its own (RunWithin), as the schema is: Wine's client can
+// wait without end for the rest of a subtree answer over TLS.
 struct CarriedFilter {
-    std::string attribute; // quoted; empty when nothing was asked
-    BaseEntry found;
+    std::wstring base, presence; // the search
+    Schema schema = Schema::Rfc2307;
+    ULONG code = LDAP_NO_RESULTS_RETURNED;
+    bool found = false;
 };
 
-CarriedFilter SearchGroupsCarryingFilter(DirectorySession &session)
+void SearchCarriedFilter(CarriedFilter &carried)
 {
-    CarriedFilter carried;
+    DirectorySession session = OpenDirectorySession();
+    if (!session) {
+        carried.code = LDAP_SERVER_DOWN;
+        return;
+    }
+    session.domainScope = carried.schema == Schema::Ad;
+    WCHAR noAttribute[] = L"1.1";
+    WCHAR *attributes[] = {noAttribute, nullptr};
+    const BaseEntry found = SearchFirst(session, carried.base.c_str(), carried.presence.c_str(), attributes);
+    carried.code = found.code;
+    carried.found = found.entry != nullptr;
+}
+
+void CheckGroupsCarryFilter(DWORD limitSeconds)
+{
     WideText base = ReadSettingWideText(L"base_dn");
     WideText filter = ReadSettingWideText(L"filter");
     const WCHAR *attribute = filter ? filter.get() : UsualAttribute(schema, L"filter");
     if (!base || !attribute)
-        return carried;
-    const std::wstring presence = L"(" + std::wstring(attribute) + L"=*)";
-    WCHAR noAttribute[] = L"1.1";
-    WCHAR *attributes[] = {noAttribute, nullptr};
-    carried.attribute = Quoted(attribute);
-    carried.found = SearchFirst(session, base.get(), presence.c_str(), attributes);
-    return carried;
-}
-
-void ReportGroupsCarryingFilter(const CarriedFilter &carried)
-{
-    if (carried.attribute.empty() || carried.found.entry)
         return;
-    if (carried.found.code == LDAP_SUCCESS) {
-        Problem(L"filter", ("no entry under base_dn holds a value of " + carried.attribute +
+    auto carried = std::make_shared<CarriedFilter>();
+    carried->base = base.get();
+    carried->presence = L"(" + std::wstring(attribute) + L"=*)";
+    carried->schema = schema;
+    const std::string name = Quoted(attribute);
+    // Its opening and its search, each within the limit.
+    if (!RunWithin(limitSeconds ? 2000 * limitSeconds : INFINITE, carried, SearchCarriedFilter)) {
+        Warning(L"filter", ("the search for entries under base_dn with a value of " + name + " was not answered "
+                            "within the timeout: not checked")
+                               .c_str());
+    } else if (carried->found) {
+        return;
+    } else if (carried->code == LDAP_SUCCESS) {
+        Problem(L"filter", ("no entry under base_dn holds a value of " + name +
                             ": no group is ever found by it (is it the attribute that lists the members?)")
                                .c_str());
     } else {
-        Warning(L"filter", ("the search for entries under base_dn with a value of " + carried.attribute +
-                            " did not succeed (" + LdapErrorText(carried.found.code) + "): not checked")
+        Warning(L"filter", ("the search for entries under base_dn with a value of " + name + " did not succeed (" +
+                            LdapErrorText(carried->code) + "): not checked")
                                .c_str());
     }
 }
@@ -494,6 +513,7 @@ void CheckLive()
                            "its load and timeout");
         return;
     }
+    session.domainScope = schema == Schema::Ad;
     // What Corvane will read, not what is stored: a value it reads as not set has no entry.
     for (const wchar_t *name : {L"base_dn", L"user_container"})
         if (WideText dn = ReadSettingWideText(name))
@@ -506,12 +526,11 @@ void CheckLive()
                 break; // the list ends here for Corvane too
             CheckEntry(session, list + std::to_wstring(index), dn.get(), true);
         }
-    const CarriedFilter carried = SearchGroupsCarryingFilter(session);
-    // The schema is read on a session of its own; this one is done.
+    // The schema and the groups' attribute are read on sessions of their own; this one is done.
     const DWORD limitSeconds = session.LimitSeconds();
     session = DirectorySession();
     if (CheckMemberAttribute(limitSeconds, schema))
-        ReportGroupsCarryingFilter(carried);
+        CheckGroupsCarryFilter(limitSeconds);
 }
 
 } // namespace

@@ -66,21 +66,36 @@ void Line(const char *prefix, const WCHAR *text, const char *suffix = "")
     PrintLine(suffix);
 }
 
-// "nested groups, level 2" gives 2; anything else 0.
-unsigned long NestingLevel(const char *what)
+// The level of a nesting step; 0 for any other step.
+unsigned long NestingLevel(LogonStep step) { return step.kind == LogonStepKind::NestedLevel ? step.level : 0; }
+
+// What a search was for: "user", "nested groups, level 2".
+std::string SearchName(LogonStep step)
 {
-    static const char kPrefix[] = "nested groups, level ";
-    return strncmp(what, kPrefix, sizeof kPrefix - 1) == 0 ? strtoul(what + sizeof kPrefix - 1, nullptr, 10) : 0;
+    switch (step.kind) {
+    case LogonStepKind::User: return "user";
+    case LogonStepKind::PrimaryGroup: return "primary group";
+    case LogonStepKind::Memberships: return "memberships";
+    case LogonStepKind::MemberOf: return "memberOf";
+    case LogonStepKind::NestedLevel: break;
+    }
+    return "nested groups, level " + std::to_string(step.level);
+}
+
+// What found a group: "primary group", "membership".
+std::string FoundName(LogonStep step)
+{
+    return step.kind == LogonStepKind::Memberships ? std::string("membership") : SearchName(step);
 }
 
 // How a group was found, as the decision names it.
-std::string FoundBy(const char *how)
+std::string FoundBy(LogonStep step)
 {
-    if (const unsigned long level = NestingLevel(how))
+    if (const unsigned long level = NestingLevel(step))
         return "a group " + std::to_string(level) + (level == 1 ? " level" : " levels") + " above the direct ones";
-    if (strcmp(how, "memberOf") == 0)
+    if (step.kind == LogonStepKind::MemberOf)
         return "a memberOf value";
-    return how;
+    return FoundName(step);
 }
 
 class ExplainingObserver : public LogonObserver {
@@ -106,10 +121,10 @@ public:
         PrintWide(host);
         PrintFormat(", %s\n", transport);
     }
-    void Searched(const char *what, const WCHAR *base, const WCHAR *filter, WCHAR **attributes, ULONG code,
+    void Searched(LogonStep step, const WCHAR *base, const WCHAR *filter, WCHAR **attributes, ULONG code,
                   ULONG entries) override
     {
-        PrintFormat("search (%s): base \"", what);
+        PrintFormat("search (%s): base \"", SearchName(step).c_str());
         PrintWide(base ? base : L"(none)");
         Print("\", filter ");
         PrintWide(filter);
@@ -120,10 +135,10 @@ public:
             Print(a == attributes ? "" : ",");
             PrintWide(*a);
         }
-        PrintFormat(" -> result %lu (%s)%s\n", code, ResultMeaning(what, code).c_str(),
+        PrintFormat(" -> result %lu (%s)%s\n", code, ResultMeaning(step, code).c_str(),
                     code == LDAP_TIMEOUT ? ""
                                          : (", " + std::to_string(entries) + (entries == 1 ? " entry" : " entries")).c_str());
-        if (const unsigned long level = NestingLevel(what)) {
+        if (const unsigned long level = NestingLevel(step)) {
             deepest_ = level;
             found_[level]; // a level asked for, even where it finds nothing
             lastCode_ = code;
@@ -155,21 +170,21 @@ public:
             PrintLine("  primary group SID: none (objectSid or primaryGroupID missing, or not as Active Directory sends "
                  "them): no primary group is looked up");
     }
-    void Compared(const char *how, const WCHAR *groupDn, int adminIndex, int userIndex) override
+    void Compared(LogonStep step, const WCHAR *groupDn, int adminIndex, int userIndex) override
     {
-        PrintFormat("  %s: ", how);
+        PrintFormat("  %s: ", FoundName(step).c_str());
         PrintWide(groupDn);
         PrintLine("");
         ++groups_;
-        if (const unsigned long level = NestingLevel(how))
+        if (const unsigned long level = NestingLevel(step))
             ++found_[level];
-        else if (strcmp(how, "primary group") != 0)
+        else if (step.kind != LogonStepKind::PrimaryGroup)
             ++direct_;
         for (const auto &match : {std::make_pair(&admin_, adminIndex), std::make_pair(&user_, userIndex)}) {
             if (match.second >= 0) {
                 PrintFormat("    matches %ls%d\n", match.first->name, match.second);
                 if (firstMatch.empty())
-                    firstMatch = FoundBy(how) + " matches " + Narrow(match.first->name) + std::to_string(match.second);
+                    firstMatch = FoundBy(step) + " matches " + Narrow(match.first->name) + std::to_string(match.second);
                 listed = true;
                 admin |= match.first == &admin_;
             } else {
@@ -252,13 +267,13 @@ private:
     static std::string Narrow(const wchar_t *text) { return std::string(text, text + wcslen(text)); }
 
     // The code's name, and what it means for the settings where it points at one.
-    static std::string ResultMeaning(const char *what, ULONG code)
+    static std::string ResultMeaning(LogonStep step, ULONG code)
     {
         if (code == LDAP_SUCCESS)
             return "success";
         std::string text = LdapCodeName(code);
         if (code == LDAP_NO_SUCH_OBJECT)
-            text += strcmp(what, "user") == 0 ? ": user_container does not exist" : ": base_dn does not exist";
+            text += step.kind == LogonStepKind::User ? ": user_container does not exist" : ": base_dn does not exist";
         else if (code == LDAP_TIMEOUT)
             text += ": no answer within the timeout";
         else if (code == LDAP_SIZELIMIT_EXCEEDED)

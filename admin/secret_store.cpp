@@ -1,5 +1,6 @@
 #include "secret_store.h"
 
+#include "registry_key.h"
 #include "search_account.h"
 
 #include <dpapi.h>
@@ -14,9 +15,6 @@ namespace {
 
 struct LocalFreer {
     void operator()(void *block) const { LocalFree(block); }
-};
-struct KeyCloser {
-    void operator()(HKEY key) const { RegCloseKey(key); }
 };
 
 } // namespace
@@ -44,7 +42,7 @@ LONG StoreBindPassword(const WCHAR *password)
                                   &attributes, &rawKey, nullptr);
     if (status != ERROR_SUCCESS)
         return status;
-    std::unique_ptr<HKEY__, KeyCloser> key(rawKey);
+    RegistryKey key(rawKey);
     // Also when the key was there before, with whatever access list it had.
     status = RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
                                descriptor.get());

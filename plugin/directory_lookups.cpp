@@ -135,15 +135,18 @@ struct PrimaryGroupKey {
     WideText groupSid;     // Active Directory without groupAttribute: the primary group's SID
 };
 
-// The user search: the user's DN and spelling, and what names the primary group.
-void FindUserEntry(DirectorySession &session, const DirectoryLayout &layout, const WCHAR *typedName,
-                   const char *typedUtf8, const WCHAR *groupAttribute, UserAndPrimaryGroup &found,
-                   PrimaryGroupKey &key)
+// The user search: the user's DN and spelling, and what names the primary group. False when the
+// session was closed on the way.
+bool FindUserEntry(DirectorySession &session, LogonObserver *trace, const DirectoryLayout &layout,
+                   const WCHAR *typedName, const char *typedUtf8, const WCHAR *groupAttribute,
+                   UserAndPrimaryGroup &found, PrimaryGroupKey &key)
 {
     WideText userContainer, userAttribute;
     if (!ReadSearchSetting(session, L"user_container", userContainer) ||
-        !ReadLayoutSetting(session, layout, L"user_attribute", userAttribute) || !userAttribute)
-        return;
+        !ReadLayoutSetting(session, layout, L"user_attribute", userAttribute))
+        return false;
+    if (!userAttribute)
+        return true;
     const bool bySid = layout.schema == Schema::Ad && !groupAttribute;
     const WCHAR *memberOf = layout.schema == Schema::Rfc2307bis ? layout.MemberOf() : nullptr;
     // The group attribute and the name's own attribute, and what the layout reads of the entry;
@@ -162,28 +165,29 @@ void FindUserEntry(DirectorySession &session, const DirectoryLayout &layout, con
     const bool askAll = layout.schema == Schema::Rfc2307 && !groupAttribute;
     WideText filter = FormEqualityFilter(userAttribute.get(), typedUtf8, strlen(typedUtf8), kUserFilterBytes);
     SearchAnswer answer;
-    SearchSubtree(session, "user", userContainer.get(), filter.get(), askAll ? nullptr : attributes, 1, answer);
-    if (!answer.Complete() || answer.entries.Count() == 0)
-        return;
+    const SearchOutcome outcome = SearchSubtree(session, {LogonStepKind::User}, trace, userContainer.get(),
+                                                filter.get(), askAll ? nullptr : attributes, 1, answer);
+    if (outcome != SearchOutcome::Found)
+        return !ClosesSession(outcome);
     LDAPMessage *entry = answer.entries.At(0); // only the first counts, in the server's order
     LdapWideText userDn = EntryDn(session, entry);
     if (!IsBindableDn(userDn.get()))
-        return;
+        return true;
     NarrowText name = ConfirmedName(session, entry, userAttribute.get(), typedName);
-    if (session.observer)
-        session.observer->UserEntry(userDn.get(), name.get());
+    if (trace)
+        trace->UserEntry(userDn.get(), name.get());
     if (!name)
-        return; // found by the directory's matching rules, but not the name typed
+        return true; // found by the directory's matching rules, but not the name typed
     if (groupAttribute) {
         key.groupValue = FirstGroupValue(session, entry, groupAttribute);
-        if (session.observer)
-            session.observer->GroupValue(key.groupValue.get());
+        if (trace)
+            trace->GroupValue(key.groupValue.get());
     } else if (bySid) {
         key.groupSid = ReadPrimaryGroupSid(session, entry);
-        if (session.observer)
-            session.observer->PrimaryGroupSid(key.groupSid.get());
-    } else if (session.observer) {
-        session.observer->GroupValue(nullptr);
+        if (trace)
+            trace->PrimaryGroupSid(key.groupSid.get());
+    } else if (trace) {
+        trace->GroupValue(nullptr);
     }
     if (memberOf) {
         ReadMemberOf(session, entry, memberOf, found.memberOf);
@@ -191,15 +195,16 @@ void FindUserEntry(DirectorySession &session, const DirectoryLayout &layout, con
     }
     found.userDn = std::move(userDn);
     found.userName = std::move(name);
+    return true;
 }
 
 // The groups under base_dn whose `attribute` equals `value` (UTF-8), each offered to the walk;
 // nothing unless the answer is complete.
-void OfferGroupsWhere(DirectorySession &session, const WCHAR *baseDn, const WCHAR *attribute, const char *value,
-                      GroupWalk &walk, DnList *level)
+SearchOutcome OfferGroupsWhere(DirectorySession &session, LogonObserver *trace, const WCHAR *baseDn,
+                               const WCHAR *attribute, const char *value, GroupWalk &walk, DnList *level)
 {
     WideText filter = attribute ? FormEqualityFilter(attribute, value, strlen(value), kMembershipFilterBytes) : nullptr;
-    OfferGroupsFound(session, "memberships", "membership", baseDn, filter.get(), walk, level);
+    return OfferGroupsFound(session, {LogonStepKind::Memberships}, trace, baseDn, filter.get(), walk, level);
 }
 
 } // namespace
@@ -222,20 +227,24 @@ bool IsBindableDn(const WCHAR *dn)
 }
 
 UserAndPrimaryGroup FindUserAndPrimaryGroup(DirectorySession &session, const DirectoryLayout &layout,
-                                            const WCHAR *typedName, const char *typedUtf8)
+                                            const WCHAR *typedName, const char *typedUtf8, LogonObserver *trace)
 {
     UserAndPrimaryGroup found;
     WideText groupAttribute;
-    if (!ReadLayoutSetting(session, layout, L"groupAttribute", groupAttribute))
-        return found;
     PrimaryGroupKey key;
-    FindUserEntry(session, layout, typedName, typedUtf8, groupAttribute.get(), found, key);
+    if (!ReadLayoutSetting(session, layout, L"groupAttribute", groupAttribute) ||
+        !FindUserEntry(session, trace, layout, typedName, typedUtf8, groupAttribute.get(), found, key)) {
+        found.sessionLost = true;
+        return found;
+    }
     if (!found.userDn || (!key.groupValue && !key.groupSid))
         return found;
 
     WideText baseDn;
-    if (!ReadSearchSetting(session, L"base_dn", baseDn))
+    if (!ReadSearchSetting(session, L"base_dn", baseDn)) {
+        found.sessionLost = true;
         return found;
+    }
     // The SID is digits and dashes, which Active Directory accepts in a filter as they are.
     NarrowText sidUtf8 = key.groupSid ? ToNarrowText(key.groupSid.get()) : nullptr;
     WideText filter = key.groupValue ? FormEqualityFilter(groupAttribute.get(), key.groupValue.get(),
@@ -246,7 +255,8 @@ UserAndPrimaryGroup FindUserAndPrimaryGroup(DirectorySession &session, const Dir
     key = PrimaryGroupKey();
     WCHAR *dnOnly[] = {kNoAttribute, nullptr};
     SearchAnswer answer;
-    SearchSubtree(session, "primary group", baseDn.get(), filter.get(), dnOnly, 1, answer);
+    found.sessionLost = ClosesSession(SearchSubtree(session, {LogonStepKind::PrimaryGroup}, trace, baseDn.get(),
+                                                    filter.get(), dnOnly, 1, answer));
     // The code is not consulted: a group found before a size limit struck is still the group. But
     // a referral is no answer of this server's, and an answer that never ended is no answer.
     if (answer.done && !answer.referred && answer.entries.Count() > 0)
@@ -254,39 +264,39 @@ UserAndPrimaryGroup FindUserAndPrimaryGroup(DirectorySession &session, const Dir
     return found;
 }
 
-void VisitMemberships(DirectorySession &session, const DirectoryLayout &layout, const UserAndPrimaryGroup &found,
-                      const char *userName, GroupWalk &walk)
+bool VisitMemberships(DirectorySession &session, const DirectoryLayout &layout, const UserAndPrimaryGroup &found,
+                      const char *userName, GroupWalk &walk, LogonObserver *trace)
 {
     WideText baseDn, memberAttribute;
     if (!ReadSearchSetting(session, L"base_dn", baseDn) ||
         !ReadLayoutSetting(session, layout, L"filter", memberAttribute))
-        return;
-    if (layout.schema == Schema::Rfc2307) {
-        OfferGroupsWhere(session, baseDn.get(), memberAttribute.get(), userName, walk, nullptr);
-        return;
-    }
+        return false;
+    if (layout.schema == Schema::Rfc2307)
+        return !ClosesSession(OfferGroupsWhere(session, trace, baseDn.get(), memberAttribute.get(), userName, walk,
+                                               nullptr));
     // Groups that list members by DN: without the user's entry there is nothing to search by.
     NarrowText userDn = found.userDn ? ToNarrowText(found.userDn.get()) : nullptr;
     if (!userDn || !memberAttribute)
-        return;
+        return true;
     if (layout.schema == Schema::Ad) {
         // LDAP_MATCHING_RULE_IN_CHAIN: every group that holds the user at any depth, in one search.
         const size_t length = wcslen(memberAttribute.get());
         static const WCHAR kInChain[] = L":1.2.840.113556.1.4.1941:";
         WideText inChain = AllocWideText(length + ARRAYSIZE(kInChain));
         if (!inChain)
-            return;
+            return true; // nothing asked, nothing found
         wcscpy(inChain.get(), memberAttribute.get());
         wcscat(inChain.get(), kInChain);
-        OfferGroupsWhere(session, baseDn.get(), inChain.get(), userDn.get(), walk, nullptr);
-        return;
+        return !ClosesSession(OfferGroupsWhere(session, trace, baseDn.get(), inChain.get(), userDn.get(), walk, nullptr));
     }
     DnList direct;
     if (found.memberOfRead) {
         for (ULONG i = 0; i < found.memberOf.Count() && !walk.Full(); ++i)
-            walk.Offer("memberOf", found.memberOf.At(i), &direct);
-    } else {
-        OfferGroupsWhere(session, baseDn.get(), memberAttribute.get(), userDn.get(), walk, &direct);
+            walk.Offer({LogonStepKind::MemberOf}, found.memberOf.At(i), &direct);
+    } else if (ClosesSession(OfferGroupsWhere(session, trace, baseDn.get(), memberAttribute.get(), userDn.get(), walk,
+                                              &direct))) {
+        return false;
     }
-    FollowNestedGroups(session, baseDn.get(), memberAttribute.get(), layout.nesting, std::move(direct), walk);
+    return FollowNestedGroups(session, trace, baseDn.get(), memberAttribute.get(), layout.nesting, std::move(direct),
+                              walk);
 }

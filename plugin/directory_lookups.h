@@ -14,10 +14,11 @@ struct UserAndPrimaryGroup {
     NarrowText userName;         // the name as the user's entry spells it (UTF-8); only with userDn
     DnList memberOf;             // rfc2307bis with member_of: the groups the entry lists, exact DNs
     bool memberOfRead = false;   // the entry was asked for member_of (its list may still be empty)
+    bool sessionLost = false;    // a request failed and closed the session: the logon refuses
 };
 
 // A request that fails closes the session (DirectorySession::Fail); what it would have found
-// is then missing, and the logon refuses.
+// is then missing, and the logon refuses. `trace`, when given, hears of every step.
 
 // A missing user_attribute, filter or groupAttribute stands for the layout's usual name.
 
@@ -29,7 +30,7 @@ struct UserAndPrimaryGroup {
 // Directory without groupAttribute, the group whose objectSid is the user's domain SID and
 // primaryGroupID. `typedUtf8` is the typed name in UTF-8.
 UserAndPrimaryGroup FindUserAndPrimaryGroup(DirectorySession &session, const DirectoryLayout &layout,
-                                            const WCHAR *typedName, const char *typedUtf8);
+                                            const WCHAR *typedName, const char *typedUtf8, LogonObserver *trace);
 
 // The user's groups under base_dn, offered to the walk in the server's order; an entry without a
 // DN is passed over. Nothing is offered when filter is not set or a search did not end in
@@ -39,8 +40,9 @@ UserAndPrimaryGroup FindUserAndPrimaryGroup(DirectorySession &session, const Dir
 // - rfc2307bis: the groups whose `filter` attribute holds the user's DN (or the entry's member_of
 //   values), then `nesting` levels of the groups that list those;
 // - Active Directory: the groups that hold the user's DN at any depth (the matching rule in chain).
-void VisitMemberships(DirectorySession &session, const DirectoryLayout &layout, const UserAndPrimaryGroup &found,
-                      const char *userName, GroupWalk &walk);
+// False when a request closed the session.
+bool VisitMemberships(DirectorySession &session, const DirectoryLayout &layout, const UserAndPrimaryGroup &found,
+                      const char *userName, GroupWalk &walk, LogonObserver *trace);
 
 // True for a DN that a bind may name: not empty, no repair mark, and starting as a DN does
 // (an attribute type, then "=").

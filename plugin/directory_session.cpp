@@ -48,11 +48,7 @@ ULONG DirectorySession::AwaitResult(ULONG messageId, ULONG expectedType)
     return ldap_result2error(get(), result.get(), 0);
 }
 
-void DirectorySession::Fail()
-{
-    failed_ = true;
-    handle_.reset();
-}
+void DirectorySession::Fail() { handle_.reset(); }
 
 ULONG SimpleBind(DirectorySession &session, const WCHAR *dn, const WCHAR *password)
 {
@@ -91,25 +87,23 @@ DirectorySession OpenDirectorySession(LogonObserver *observer)
             OpenServerWithin(next ? host : nullptr, settings.port, settings.transport, settings.limitSeconds, identity);
         if (handle) {
             DirectorySession session(std::move(handle), settings.limitSeconds);
-            if (observer) {
-                session.observer = observer;
+            if (observer)
                 observer->SessionOpened(next ? host : L"(the client's default host)",
                                         TransportName(settings.transport));
-            }
             return session;
         }
     } while (next);
     return {};
 }
 
-bool VerifyUserPassword(DirectorySession &session, const WCHAR *userDn, const WCHAR *password)
+bool VerifyUserPassword(DirectorySession &session, const WCHAR *userDn, const WCHAR *password, LogonObserver *trace)
 {
     if (!session || !userDn || !*userDn || !password || !*password ||
         wcsnlen(password, kMaxPasswordUnits + 1) > kMaxPasswordUnits || !IsExactText(password))
         return false;
     // Wide: best fit would bind as another entry (o-macron read as o) or with another password.
     const bool accepted = SimpleBind(session, userDn, password) == LDAP_SUCCESS;
-    if (session.observer)
-        session.observer->PasswordChecked(accepted);
+    if (trace)
+        trace->PasswordChecked(accepted);
     return accepted;
 }

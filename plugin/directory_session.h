@@ -33,19 +33,15 @@ public:
     // session closed, LDAP_TIMEOUT. Any other kind of message: LDAP_PROTOCOL_ERROR.
     ULONG AwaitResult(ULONG messageId, ULONG expectedType);
 
-    // Told of every search and finding; none for the plug-in itself.
-    LogonObserver *observer = nullptr;
     // Every search also carries Active Directory's domain-scope control.
     bool domainScope = false;
 
     // The session ends here, whatever else was pending; nothing more is sent on it.
     void Fail();
-    bool Failed() const { return failed_; }
 
 private:
     LdapSession handle_;
     DWORD limitSeconds_ = 0;
-    bool failed_ = false;
 };
 
 // A session that speaks LDAP v3, chases no referral and is bound (anonymously, or as the search
@@ -59,9 +55,10 @@ DirectorySession OpenDirectorySession(LogonObserver *observer = nullptr);
 // they are (the client sends them in UTF-8). An empty or missing DN or password gives false
 // without any request, so an empty password can never bind anonymously; so does a password of
 // more than kMaxPasswordUnits UTF-16 units, one that is not exact UTF-16, and a session that is
-// no longer open.
+// no longer open. `trace`, when given, hears whether a bind was accepted.
 constexpr size_t kMaxPasswordUnits = 1023;
-bool VerifyUserPassword(DirectorySession &session, const WCHAR *userDn, const WCHAR *password);
+bool VerifyUserPassword(DirectorySession &session, const WCHAR *userDn, const WCHAR *password,
+                        LogonObserver *trace = nullptr);
 
 // A simple bind within the session's limit. No DN: the anonymous bind.
 ULONG SimpleBind(DirectorySession &session, const WCHAR *dn, const WCHAR *password);

@@ -2,7 +2,7 @@
 
 #include "text_conversion.h"
 
-bool GroupWalk::Offer(const char *how, const WCHAR *groupDn, DnList *level)
+bool GroupWalk::Offer(LogonStep step, const WCHAR *groupDn, DnList *level)
 {
     if (!groupDn)
         return false;
@@ -13,7 +13,7 @@ bool GroupWalk::Offer(const char *how, const WCHAR *groupDn, DnList *level)
         if (!seen_.Add(CopyWideText(groupDn)))
             return false;
     }
-    visit_(how, groupDn, context_);
+    visit_(step, groupDn, context_);
     if (level)
         level->Add(CopyWideText(groupDn)); // without memory, the levels above it go unsearched
     return true;

@@ -2,9 +2,10 @@
 #pragma once
 
 #include "dn_list.h"
+#include "logon_observer.h"
 
-// Called with what found the group, and its DN; both live only for the call.
-using GroupDnVisitor = void (*)(const char *how, const WCHAR *groupDn, void *context);
+// Called with what found the group, and its DN, which lives only for the call.
+using GroupDnVisitor = void (*)(LogonStep step, const WCHAR *groupDn, void *context);
 
 class GroupWalk {
 public:
@@ -15,7 +16,7 @@ public:
     // Puts the group to the visitor, unless the walk met it before or is full; a new group is
     // also added to `level`, when given, for the search of the level above. False when the
     // group was not put (or, for want of memory, not kept).
-    bool Offer(const char *how, const WCHAR *groupDn, DnList *level);
+    bool Offer(LogonStep step, const WCHAR *groupDn, DnList *level);
     // The most groups have been collected; nothing more is put to the visitor.
     bool Full() const { return once_ && seen_.Count() >= kMaxGroupsCollected; }
 

@@ -37,7 +37,7 @@ struct LogonState {
 // logon reads must not depend on the order in which the groups come back, and each list reads
 // on only as far as the question needs, so asking costs a read only where the list was never
 // read that far. A DN that the client had to repair may read as another group's: it is in no list.
-void GrantByGroupLists(const char *how, const WCHAR *groupDn, void *context)
+void GrantByGroupLists(LogonStep step, const WCHAR *groupDn, void *context)
 {
     LogonState &state = *static_cast<LogonState *>(context);
     int adminIndex = -1, userIndex = -1;
@@ -50,12 +50,12 @@ void GrantByGroupLists(const char *how, const WCHAR *groupDn, void *context)
             state.flags.allowed = true;
     }
     if (state.observer)
-        state.observer->Compared(how, groupDn, adminIndex, userIndex);
+        state.observer->Compared(step, groupDn, adminIndex, userIndex);
 }
 
 // Everything between opening and closing the session.
 GroupFlags DecideOnOpenSession(DirectorySession &session, const DirectoryLayout &layout, const WCHAR *userName,
-                               const WCHAR *password)
+                               const WCHAR *password, LogonObserver *trace)
 {
     // The account name without a domain that is this one's; a name of another domain is searched
     // for by no one.
@@ -66,27 +66,29 @@ GroupFlags DecideOnOpenSession(DirectorySession &session, const DirectoryLayout 
         return GroupFlags();
 
     LogonState state;
-    state.observer = session.observer;
+    state.observer = trace;
     // Directories whose groups list groups may name one group many times over: each is put to
     // the lists once, and a cycle ends. rfc2307 puts every answer to the lists, as it always has.
     GroupWalk walk(GrantByGroupLists, &state, layout.schema != Schema::Rfc2307);
-    UserAndPrimaryGroup found = FindUserAndPrimaryGroup(session, layout, accountName.get(), typedUtf8.get());
+    UserAndPrimaryGroup found = FindUserAndPrimaryGroup(session, layout, accountName.get(), typedUtf8.get(), trace);
     if (found.primaryGroupDn) {
-        walk.Offer("primary group", found.primaryGroupDn.get(), nullptr);
+        walk.Offer({LogonStepKind::PrimaryGroup}, found.primaryGroupDn.get(), nullptr);
         found.primaryGroupDn.reset();
     }
     // The memberships of the name as the user's entry spells it: the directory matches memberUid
     // exactly, and the user may have typed it in any case. Without an entry, the name as typed;
     // that logon is refused in any case. Every membership is put to the lists, also once both
     // flags are set, for the reason above.
-    VisitMemberships(session, layout, found, found.userName ? found.userName.get() : typedUtf8.get(), walk);
+    const bool membershipsAnswered =
+        VisitMemberships(session, layout, found, found.userName ? found.userName.get() : typedUtf8.get(), walk, trace);
 
     GroupFlags flags = state.flags;
-    if (flags.allowed && !VerifyUserPassword(session, found.userDn.get(), password))
+    // A request that failed closed the session: whatever was found before decides nothing. (A
+    // password check that fails so refuses by itself.)
+    if (found.sessionLost || !membershipsAnswered)
+        return GroupFlags();
+    if (flags.allowed && !VerifyUserPassword(session, found.userDn.get(), password, trace))
         flags.allowed = false;
-    // A request that failed closed the session: whatever was found before decides nothing.
-    if (session.Failed())
-        flags = GroupFlags();
     return flags; // the groups met, the lists, the user DN, then the narrow user name, are released here
 }
 
@@ -105,7 +107,7 @@ Outcome Attempt(const WCHAR *userName, const WCHAR *password, LogonObserver *obs
         return outcome;
     }
     session.domainScope = layout.schema == Schema::Ad;
-    outcome.flags = DecideOnOpenSession(session, layout, userName, password);
+    outcome.flags = DecideOnOpenSession(session, layout, userName, password, observer);
     return outcome; // the session, then the layout, are released here
 }
 

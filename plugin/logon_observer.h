@@ -4,13 +4,27 @@
 
 #include <windows.h>
 
+// What a search was for, or what found a group.
+enum class LogonStepKind {
+    User,         // the user's entry
+    PrimaryGroup, // the group the entry names as its primary group
+    Memberships,  // the groups that list the user
+    MemberOf,     // a value of the entry's member_of attribute
+    NestedLevel,  // the groups that list a group of the level below
+};
+
+struct LogonStep {
+    LogonStepKind kind;
+    DWORD level = 0; // NestedLevel: 1 for the groups that list the direct ones
+};
+
 class LogonObserver {
 public:
     virtual ~LogonObserver() = default;
     // The server that completed the session's opening bind, and how it was reached.
     virtual void SessionOpened(const WCHAR *host, const char *transport) = 0;
     // One search as it was sent, with the server's result code and the entries it sent.
-    virtual void Searched(const char *what, const WCHAR *base, const WCHAR *filter, WCHAR **attributes, ULONG code,
+    virtual void Searched(LogonStep step, const WCHAR *base, const WCHAR *filter, WCHAR **attributes, ULONG code,
                           ULONG entries) = 0;
     // The user's entry, and the value of user_attribute that names the user there (UTF-8): none
     // when no value equals the name typed, and then the entry is not the user's.
@@ -21,6 +35,6 @@ public:
     // objectSid or primaryGroupID is missing or not what Active Directory sends.
     virtual void PrimaryGroupSid(const WCHAR *sid) { (void)sid; }
     // One group DN put to both lists: the index of its entry in each, or -1.
-    virtual void Compared(const char *how, const WCHAR *groupDn, int adminIndex, int userIndex) = 0;
+    virtual void Compared(LogonStep step, const WCHAR *groupDn, int adminIndex, int userIndex) = 0;
     virtual void PasswordChecked(bool accepted) = 0;
 };

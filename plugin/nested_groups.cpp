@@ -4,7 +4,6 @@
 #include "search_filter.h"
 #include "text_conversion.h"
 
-#include <stdio.h>
 #include <string.h>
 
 namespace {
@@ -36,36 +35,37 @@ WideText NextLevelFilter(const WCHAR *memberAttribute, const DnList &level, ULON
 
 } // namespace
 
-bool OfferGroupsFound(DirectorySession &session, const char *what, const char *how, const WCHAR *baseDn,
-                      const WCHAR *filter, GroupWalk &walk, DnList *level)
+SearchOutcome OfferGroupsFound(DirectorySession &session, LogonStep step, LogonObserver *trace, const WCHAR *baseDn,
+                               const WCHAR *filter, GroupWalk &walk, DnList *level)
 {
     WCHAR *dnOnly[] = {kNoAttribute, nullptr};
     SearchAnswer answer;
-    SearchSubtree(session, what, baseDn, filter, dnOnly, kKeepEveryEntry, answer);
-    if (!answer.Complete())
-        return false;
+    const SearchOutcome outcome = SearchSubtree(session, step, trace, baseDn, filter, dnOnly, kKeepEveryEntry, answer);
+    if (outcome != SearchOutcome::Found)
+        return outcome;
     for (ULONG i = 0; i < answer.entries.Count() && !walk.Full(); ++i) {
         LdapWideText groupDn(ldap_get_dnW(session.get(), answer.entries.At(i)));
-        walk.Offer(how, groupDn.get(), level);
+        walk.Offer(step, groupDn.get(), level);
     }
-    return true;
+    return outcome;
 }
 
-void FollowNestedGroups(DirectorySession &session, const WCHAR *baseDn, const WCHAR *memberAttribute, DWORD nesting,
-                        DnList level, GroupWalk &walk)
+bool FollowNestedGroups(DirectorySession &session, LogonObserver *trace, const WCHAR *baseDn,
+                        const WCHAR *memberAttribute, DWORD nesting, DnList level, GroupWalk &walk)
 {
     for (DWORD depth = 1; depth <= nesting && level.Count() > 0 && !walk.Full(); ++depth) {
-        char what[40];
-        snprintf(what, sizeof what, "nested groups, level %lu", static_cast<unsigned long>(depth));
+        const LogonStep step{LogonStepKind::NestedLevel, depth};
         DnList above;
         ULONG next = 0;
         while (next < level.Count() && !walk.Full()) {
             WideText filter = NextLevelFilter(memberAttribute, level, next);
             if (!filter)
                 continue; // nothing of this part could be asked for
-            if (!OfferGroupsFound(session, what, what, baseDn, filter.get(), walk, &above))
-                return;
+            const SearchOutcome outcome = OfferGroupsFound(session, step, trace, baseDn, filter.get(), walk, &above);
+            if (outcome != SearchOutcome::Found && outcome != SearchOutcome::None)
+                return !ClosesSession(outcome);
         }
         level = std::move(above);
     }
+    return true;
 }

@@ -38,11 +38,13 @@ bool EntryList::Add(LdapResult entry)
     return true;
 }
 
-void SearchSubtree(DirectorySession &session, const char *what, const WCHAR *base, const WCHAR *filter,
-                   WCHAR **attributes, ULONG keep, SearchAnswer &answer)
+SearchOutcome SearchSubtree(DirectorySession &session, LogonStep step, LogonObserver *trace, const WCHAR *base,
+                            const WCHAR *filter, WCHAR **attributes, ULONG keep, SearchAnswer &answer)
 {
-    if (!session || !filter) // closed when an earlier request failed; no filter, no search
-        return;
+    if (!session) // closed when an earlier request failed
+        return SearchOutcome::Failed;
+    if (!filter)
+        return SearchOutcome::Incomplete; // no filter, no search
     LDAPControlW manageDsaIt = {kManageDsaItOid, {0, nullptr}, FALSE};
     LDAPControlW domainScope = {kDomainScopeOid, {0, nullptr}, FALSE};
     LDAPControlW *serverControls[] = {&manageDsaIt, session.domainScope ? &domainScope : nullptr, nullptr};
@@ -90,14 +92,17 @@ void SearchSubtree(DirectorySession &session, const char *what, const WCHAR *bas
             break;
         }
     }
-    if (session.observer)
-        session.observer->Searched(what, base, filter, attributes, timedOut ? ULONG(LDAP_TIMEOUT) : answer.code,
-                                   entries);
+    if (trace)
+        trace->Searched(step, base, filter, attributes, timedOut ? ULONG(LDAP_TIMEOUT) : answer.code, entries);
     if (timedOut || unreadable) {
         // What came back so far is no answer, and the session is no longer one to trust.
         ldap_abandon(session.get(), messageId);
         session.Fail();
         answer.code = timedOut ? ULONG(LDAP_TIMEOUT) : ULONG(LDAP_DECODING_ERROR);
         answer.done = false;
+        return timedOut ? SearchOutcome::TimedOut : SearchOutcome::Failed;
     }
+    if (!answer.Complete())
+        return SearchOutcome::Incomplete;
+    return answer.entries.Count() ? SearchOutcome::Found : SearchOutcome::None;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "directory_session.h"
+#include "logon_observer.h"
 
 // The entries that one answer brought, each its own message, released with ldap_msgfree when
 // the list goes.
@@ -25,6 +26,20 @@ private:
     ULONG count_ = 0, capacity_ = 0;
 };
 
+// How a search ended. Only Failed and TimedOut closed the session: the logon may then decide
+// nothing by what it found before.
+enum class SearchOutcome {
+    Found,      // a complete answer with entries
+    None,       // a complete answer without any
+    Incomplete, // no list of anything: a size limit, a referral, an error, or nothing to search by
+    Failed,     // an answer past all reason, or the session was already closed: nothing is sent
+    TimedOut,   // out of time
+};
+inline bool ClosesSession(SearchOutcome outcome)
+{
+    return outcome == SearchOutcome::Failed || outcome == SearchOutcome::TimedOut;
+}
+
 // For SearchSubtree's `keep`: every entry of the answer.
 constexpr ULONG kKeepEveryEntry = 0xFFFFFFFF;
 
@@ -41,6 +56,7 @@ struct SearchAnswer {
 // A subtree search from `base` with the filter, asking for `attributes` (none: all), with the
 // ManageDsaIT control, and the domain-scope control when the session asks for it. The whole
 // answer is read within the session's limit; at most `keep` entries are kept. Out of time, or an answer past all reason, closes the session (Fail): the
-// logon then refuses. Nothing is sent when the session is already closed.
-void SearchSubtree(DirectorySession &session, const char *what, const WCHAR *base, const WCHAR *filter,
-                   WCHAR **attributes, ULONG keep, SearchAnswer &answer);
+// logon then refuses. Nothing is sent when the session is already closed. `trace`, when given,
+// hears of the search as `step`.
+SearchOutcome SearchSubtree(DirectorySession &session, LogonStep step, LogonObserver *trace, const WCHAR *base,
+                            const WCHAR *filter, WCHAR **attributes, ULONG keep, SearchAnswer &answer);

@@ -8,7 +8,7 @@
 class WizardDialog : public FrameworkDialog {
 public:
     WizardDialog();
-    ~WizardDialog() override = default; // the two texts go with the fields; the icon is shared
+    ~WizardDialog() override = default;
 
     void DoDataExchange(DataExchange &exchange) override;
     BOOL OnInitDialog() override;

@@ -8,5 +8,5 @@ struct AdminRun {
     std::string output; // standard output, then standard error, without CRs
 };
 
-// Runs `corvane-admin ARGUMENTS` with `input` on its standard input; bounded to 60 s.
+// Runs `corvane-admin ARGUMENTS` with `input` on its standard input; ended after 60 s.
 AdminRun RunAdmin(const std::wstring &arguments, const std::string &input = "");

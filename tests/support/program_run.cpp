@@ -53,6 +53,9 @@ private:
     std::wstring path_;
 };
 
+constexpr DWORD kDeadlineMs = 60000;
+constexpr UINT kTerminatedExitCode = 0xDEAD;
+
 void ReadAll(HANDLE from, std::string &into)
 {
     char buffer[4096];
@@ -107,23 +110,35 @@ ProgramRun RunProgram(const std::wstring &program, const std::wstring &arguments
                 WriteFile(inWrite, input.data(), static_cast<DWORD>(input.size()), &done, nullptr);
             CloseHandle(inWrite);
         });
-    if (outRead) {
-        ReadAll(outRead, run.output);
-        CloseHandle(outRead);
-    }
+    // The output is read on a thread of its own too, so that the wait below keeps its deadline
+    // whatever the program does; a program past it is ended, which ends its pipe.
+    std::thread reader;
+    if (outRead)
+        reader = std::thread([outRead, &run] { ReadAll(outRead, run.output); });
+    bool overran = false;
     if (started) {
-        WaitForSingleObject(process.hProcess, 60000);
+        overran = WaitForSingleObject(process.hProcess, kDeadlineMs) != WAIT_OBJECT_0;
+        if (overran) {
+            TerminateProcess(process.hProcess, kTerminatedExitCode);
+            WaitForSingleObject(process.hProcess, INFINITE);
+        }
         DWORD code = ~0u;
         GetExitCodeProcess(process.hProcess, &code);
         run.exitCode = code;
         CloseHandle(process.hProcess);
         CloseHandle(process.hThread);
     }
+    if (reader.joinable())
+        reader.join();
+    if (outRead)
+        CloseHandle(outRead);
     if (writer.joinable())
         writer.join();
     if (outputKind == StreamKind::kFile)
         run.output = outputFile.Read();
     run.errors = errorFile.Read();
+    if (overran)
+        run.errors += "\n(ended by the test after " + std::to_string(kDeadlineMs / 1000) + " s)\n";
     return run;
 }
 

@@ -15,7 +15,7 @@ struct ProgramRun {
 };
 
 // Runs `PROGRAM ARGUMENTS` (PROGRAM beside this one) with `input` as all of its standard input;
-// bounded to 60 s.
+// a program still running after 60 s is ended (exit code 0xDEAD) and says so in `errors`.
 ProgramRun RunProgram(const std::wstring &program, const std::wstring &arguments, const std::string &input,
                       StreamKind inputKind = StreamKind::kPipe, StreamKind outputKind = StreamKind::kPipe);
 

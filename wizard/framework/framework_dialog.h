@@ -1,6 +1,5 @@
 // A modal dialog from a template, with data exchange in both directions, command routing and
-// message boxes owned by the dialog. The virtual operations stand in the order subclasses
-// provide them.
+// message boxes owned by the dialog.
 #pragma once
 
 #include <windows.h>

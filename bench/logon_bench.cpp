@@ -8,9 +8,10 @@
 //     afresh for every group compared); not for the nested case, which that design did not have.
 // Runs inside Wine.
 //   logon_bench small|large|big|nested ITERATIONS PORT   timings
-//   logon_bench memory LOGONS PORT                       private bytes and handles, per logon
+//   logon_bench memory LOGONS PORT                       heap, committed bytes and handles, per logon
 #include "corvane.h"
-#include "process_counters.h"
+#include "corvane_key_writer.h"
+#include "leak_check.h"
 
 #include <windows.h>
 #include <winldap.h>
@@ -27,15 +28,9 @@
 
 namespace {
 
-const WCHAR kKey[] = L"SOFTWARE\\Velmo\\Corvane";
+const WCHAR *const kKey = CorvaneKeyWriter::kPath;
 const WCHAR kGroups[] = L"ou=groups,dc=example,dc=org";
 const WCHAR kNested[] = L"ou=nested,dc=example,dc=org";
-
-void SetText(HKEY key, const std::wstring &name, const std::wstring &text)
-{
-    RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()),
-                   static_cast<DWORD>((text.size() + 1) * sizeof(WCHAR)));
-}
 
 std::wstring GroupDn(const wchar_t *format, int number)
 {
@@ -107,25 +102,30 @@ Case MakeCase(const std::string &which)
     return c;
 }
 
-void WriteSettings(const Case &c, int port)
+bool WriteSettings(const Case &c, int port)
 {
-    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kKey);
-    HKEY key = nullptr;
-    RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-    SetText(key, L"server", L"127.0.0.1");
-    SetText(key, L"port", std::to_wstring(port));
+    std::vector<std::pair<std::wstring, std::wstring>> values = {
+        {L"server", L"127.0.0.1"},
+        {L"port", std::to_wstring(port)},
+        {L"base_dn", c.nested ? kNested : kGroups},
+        {L"filter", c.nested ? L"member" : L"memberUid"},
+        {L"user_container", L"ou=people,dc=example,dc=org"},
+        {L"user_attribute", L"uid"},
+        {L"groupAttribute", L"gidNumber"},
+    };
     if (c.nested)
-        SetText(key, L"schema", L"rfc2307bis");
-    SetText(key, L"base_dn", c.nested ? kNested : kGroups);
-    SetText(key, L"filter", c.nested ? L"member" : L"memberUid");
-    SetText(key, L"user_container", L"ou=people,dc=example,dc=org");
-    SetText(key, L"user_attribute", L"uid");
-    SetText(key, L"groupAttribute", L"gidNumber");
-    for (size_t i = 0; i < c.adminList.size(); ++i)
-        SetText(key, L"adminGroup" + std::to_wstring(i), c.adminList[i]);
-    for (size_t i = 0; i < c.userList.size(); ++i)
-        SetText(key, L"userGroup" + std::to_wstring(i), c.userList[i]);
-    RegCloseKey(key);
+        values.push_back({L"schema", L"rfc2307bis"});
+    LONG rc = CorvaneKeyWriter::Reset();
+    for (const auto &v : values)
+        if (rc == ERROR_SUCCESS)
+            rc = CorvaneKeyWriter::SetText(v.first, v.second);
+    if (rc == ERROR_SUCCESS)
+        rc = CorvaneKeyWriter::SetList(L"adminGroup", c.adminList);
+    if (rc == ERROR_SUCCESS)
+        rc = CorvaneKeyWriter::SetList(L"userGroup", c.userList);
+    if (rc != ERROR_SUCCESS)
+        fprintf(stderr, "logon_bench: cannot write the settings (error %ld)\n", static_cast<long>(rc));
+    return rc == ERROR_SUCCESS;
 }
 
 // --- the registry reads ------------------------------------------------------------------------
@@ -480,7 +480,8 @@ int CorvaneLogon(UserLoginFn userLogin, const Case &c)
 int Timings(UserLoginFn userLogin, const std::string &which, int iterations, int port)
 {
     Case c = MakeCase(which);
-    WriteSettings(c, port);
+    if (!WriteSettings(c, port))
+        return 1;
     if (c.nested)
         NestedDirectoryLogon(c, port, NoReads(), &c.asked); // the groups compared, in their order
     const ReadPlan afresh = AfreshPlan(c), once = OncePlan(c);
@@ -544,49 +545,54 @@ int Timings(UserLoginFn userLogin, const std::string &which, int iterations, int
 // --- memory and handles ------------------------------------------------------------------------
 
 struct Growth {
-    double bytesPerLogon;
-    long handles, handlesBefore;
+    Footprint before, after;
 };
 
-// What `logon` leaves behind: committed private bytes and open handles, measured after a warm-up
-// of 1,000 logons and after `logons` more.
-Growth MeasureGrowth(const std::function<int()> &logon, int expected, int logons)
+// What `logon` leaves behind (leak_check.h), measured after a warm-up of 1,000 logons and after
+// `logons` more; false when a logon decides otherwise than expected.
+bool MeasureGrowth(const std::function<int()> &logon, int expected, int logons, Growth &growth)
 {
     const int warmUp = 1000;
-    SIZE_T bytesBefore = 0;
-    long handlesBefore = 0;
     for (int i = 1; i <= warmUp + logons; ++i) {
         if (logon() != expected) {
             fprintf(stderr, "logon_bench: logon %d did not decide %d\n", i, expected);
-            return {1e9, 1 << 30, 0};
+            return false;
         }
-        if (i == warmUp) {
-            bytesBefore = PrivateBytes();
-            handlesBefore = HandleCount();
-        }
+        if (i == warmUp)
+            growth.before = MeasureFootprint();
     }
-    return {(static_cast<double>(PrivateBytes()) - static_cast<double>(bytesBefore)) / logons,
-            HandleCount() - handlesBefore, handlesBefore};
+    growth.after = MeasureFootprint();
+    return true;
 }
 
 int Memory(UserLoginFn userLogin, int logons, int port)
 {
     const Case c = MakeCase("small");
-    WriteSettings(c, port);
+    if (!WriteSettings(c, port))
+        return 1;
     const ReadPlan once = OncePlan(c);
     const ReadHooks onceReads = ReadsOf(once);
     // The floor makes the same client calls: what it leaves behind is the client library's.
-    const Growth floor = MeasureGrowth([&] { return DirectoryLogon(c, port, true, onceReads); }, c.expected, logons);
-    const Growth corvane = MeasureGrowth([&] { return CorvaneLogon(userLogin, c); }, c.expected, logons);
-    for (const auto &g : {std::make_pair("new floor", floor), std::make_pair("Corvane", corvane)})
-        printf("memory: %-9s %d logons after 1,000: private bytes %+.1f per logon, handles %+ld (%ld open)\n",
-               g.first, logons, g.second.bytesPerLogon, g.second.handles, g.second.handlesBefore);
-    // A leak of 32 bytes or of one handle per logon of Corvane's own must fail.
-    const bool ok = corvane.handlesBefore > 0 && corvane.bytesPerLogon - floor.bytesPerLogon < 16 &&
-                    corvane.handles < logons / 10 + 1;
-    printf("memory: %s (Corvane beyond the floor: under 16 bytes and 0.1 handles per logon)\n",
-           ok ? "flat" : "GROWS");
-    return ok ? 0 : 1;
+    Growth floor, corvane;
+    if (!MeasureGrowth([&] { return DirectoryLogon(c, port, true, onceReads); }, c.expected, logons, floor) ||
+        !MeasureGrowth([&] { return CorvaneLogon(userLogin, c); }, c.expected, logons, corvane))
+        return 1;
+    for (const auto &g : {std::make_pair("new floor", floor), std::make_pair("Corvane", corvane)}) {
+        const LeakVerdict alone = JudgeGrowth(g.second.before, g.second.after, logons, ClientBytes());
+        printf("memory: %-9s %d logons after 1,000: heap in use %+.1f B/logon, committed %+.1f B/logon, handles "
+               "%+ld (%ld open)\n",
+               g.first, logons, alone.heapPerLogon, alone.committedPerLogon,
+               g.second.after.handles - g.second.before.handles, g.second.before.handles);
+    }
+    ClientBytes client;
+    client.heap = static_cast<double>(floor.after.heap) - static_cast<double>(floor.before.heap);
+    client.committed = static_cast<double>(floor.after.committed) - static_cast<double>(floor.before.committed);
+    const LeakVerdict v = JudgeGrowth(corvane.before, corvane.after, logons, client);
+    printf("memory: %s (Corvane beyond the floor: heap %+.1f B/logon, committed %+.1f B/logon, handles %+.3f/logon; "
+           "allowed under %.0f B, %.1f B and %.1f)\n",
+           v.flat ? "flat" : "GROWS", v.heapPerLogon, v.committedPerLogon, v.handlesPerLogon, kLeakBytesPerLogon,
+           v.committedAllowance, kLeakHandlesPerLogon);
+    return v.flat ? 0 : 1;
 }
 
 } // namespace
@@ -608,7 +614,7 @@ int main(int argc, char **argv)
     const std::string mode = argv[1];
     const int status = mode == "memory" ? Memory(userLogin, atoi(argv[2]), atoi(argv[3]))
                                         : Timings(userLogin, mode, atoi(argv[2]), atoi(argv[3]));
-    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kKey);
+    CorvaneKeyWriter::Remove();
     FreeLibrary(plugin);
     return status;
 }

@@ -6,13 +6,11 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=$(cd "$1" && pwd)
-# Two loopback ports on which nothing listens now, unless given: the directory's and a closed one.
-if [ -n "${CORVANE_DEMO_PORT:-}" ]; then
-    port=$CORVANE_DEMO_PORT closed_port=$((CORVANE_DEMO_PORT + 1))
-else
-    set -- $(bash "$root/scripts/free-ports.sh" 2)
-    port=$1 closed_port=$2
-fi
+# Two loopback ports on which nothing listens now: the directory's (CORVANE_DEMO_PORT, when given)
+# and a closed one, never the directory's.
+set -- $(bash "$root/scripts/free-ports.sh" 2)
+port=${CORVANE_DEMO_PORT:-$1} closed_port=$1
+[ "$closed_port" != "$port" ] || closed_port=$2
 work=$build/demo-run
 prefix=$build/demo-prefix
 bin=$build/bin

@@ -45,7 +45,6 @@ bool ReadLayoutSetting(DirectorySession &session, const DirectoryLayout &layout,
     return true;
 }
 
-// The DN of an entry, as the client decoded it.
 LdapWideText EntryDn(DirectorySession &session, LDAPMessage *entry)
 {
     return LdapWideText(ldap_get_dnW(session.get(), entry));
@@ -99,7 +98,6 @@ NarrowText FirstGroupValue(DirectorySession &session, LDAPMessage *entry, const 
     return IsExactUtf8(first->bv_val, first->bv_len) ? CopyValue(*first) : nullptr;
 }
 
-// The entry's values of one attribute, by its name; none when it has none.
 LdapBinaryValues EntryValues(DirectorySession &session, LDAPMessage *entry, const WCHAR *attribute)
 {
     return LdapBinaryValues(ldap_get_values_lenW(session.get(), entry, const_cast<WCHAR *>(attribute)));

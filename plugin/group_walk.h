@@ -14,8 +14,9 @@ public:
     GroupWalk(GroupDnVisitor visit, void *context, bool once) : visit_(visit), context_(context), once_(once) {}
 
     // Puts the group to the visitor, unless the walk met it before or is full; a new group is
-    // also added to `level`, when given, for the search of the level above. False when the
-    // group was not put (or, for want of memory, not kept).
+    // also added to `level`, when given, for the search of the level above, and so is the
+    // primary group the first time it is met again. False when the group was not put (or, for
+    // want of memory, not kept).
     bool Offer(LogonStep step, const WCHAR *groupDn, DnList *level);
     // The most groups have been collected; nothing more is put to the visitor.
     bool Full() const { return once_ && seen_.Count() >= kMaxGroupsCollected; }
@@ -29,4 +30,6 @@ private:
     void *context_;
     bool once_;
     DnList seen_;
+    WideText primary_;             // the primary group, once offered
+    bool primaryFollowed_ = false; // it was met again, and added to a level
 };

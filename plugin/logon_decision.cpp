@@ -53,7 +53,6 @@ void GrantByGroupLists(LogonStep step, const WCHAR *groupDn, void *context)
         state.observer->Compared(step, groupDn, adminIndex, userIndex);
 }
 
-// Everything between opening and closing the session.
 GroupFlags DecideOnOpenSession(DirectorySession &session, const DirectoryLayout &layout, const WCHAR *userName,
                                const WCHAR *password, LogonObserver *trace)
 {

@@ -20,18 +20,47 @@ fi
 rm -rf "$workdir"
 mkdir -p "$workdir"
 
-template=$here/slapd.conf.in
-marker='^# --- each database ---$'
-sed -e "/$marker/,\$d" -e "s|@DIR@|$workdir|g" -e "s|@EXTRA@|$extra|" "$template" >"$workdir/slapd.conf"
+# One part of the template, head (before the marker line) or db (after it), filled in from the
+# environment as the values are: a path may hold "&", "\" or "|", which a sed replacement would
+# take for its own. In slapd.conf the paths stand quoted, so a "\" or '"' in them is escaped.
+#   fill head|db
+fill() {
+    awk -v part="$1" '
+        function quoted(text,   out, i, c) {
+            out = ""
+            for (i = 1; i <= length(text); i++) {
+                c = substr(text, i, 1)
+                out = out (c == "\\" || c == "\"" ? "\\" : "") c
+            }
+            return out
+        }
+        function put(line, key, value,   out, at) {
+            out = ""
+            while ((at = index(line, key)) > 0) {
+                out = out substr(line, 1, at - 1) value
+                line = substr(line, at + length(key))
+            }
+            return out line
+        }
+        $0 == "# --- each database ---" { seen = 1; next }
+        (part == "head") == (seen == 1) { next }
+        /^#/ { print; next } # the template'"'"'s own notes
+        $0 == "@DATABASE_EXTRA@" { print ENVIRON["DATABASE_EXTRA"]; next }
+        {
+            line = put($0, "@DIR@", quoted(ENVIRON["DIR"]))
+            line = put(line, "@EXTRA@", ENVIRON["EXTRA"])
+            line = put(line, "@N@", ENVIRON["N"])
+            print put(line, "@SUFFIX@", ENVIRON["SUFFIX"])
+        }' "$here/slapd.conf.in"
+}
+DIR=$workdir EXTRA=$extra fill head >"$workdir/slapd.conf"
 n=1
 for ldif in "$@"; do
     mkdir -p "$workdir/db$n"
     suffix=$(sed -n 's/^dn: //p' "$ldif" | head -n 1)
     database_extra="$(sed -n 's/^# slapd: //p' "$ldif")
 ${SLAPD_DATABASE_EXTRA:-}"
-    sed -n "/$marker/,\$p" "$template" | sed -e 1d -e "s|@DIR@|$workdir|g" -e "s|@N@|$n|g" -e "s|@SUFFIX@|$suffix|g" |
-        DATABASE_EXTRA=$database_extra awk '$0 == "@DATABASE_EXTRA@" { print ENVIRON["DATABASE_EXTRA"]; next } 1' \
-            >>"$workdir/slapd.conf"
+    DIR=$workdir N=$n SUFFIX=$suffix DATABASE_EXTRA=$database_extra fill db >>"$workdir/slapd.conf"
     n=$((n + 1))
 done
 n=1
@@ -44,8 +73,9 @@ done
 case $port in *://*) urls=$port ;; *) urls="ldap://127.0.0.1:$port/" ;; esac
 setsid "$slapd" -d stats -f "$workdir/slapd.conf" -h "$urls" \
     </dev/null >/dev/null 2>"$workdir/stats.log" &
-echo $! >"$workdir/slapd.pid.tmp"
-mv "$workdir/slapd.pid.tmp" "$workdir/slapd.pid"
+# The one writer of slapd.pid (slapd.conf names no pidfile), with the start time that
+# pid-stop.sh checks before it signals.
+"$here/pid-stop.sh" --record "$workdir/slapd.pid" $!
 
 # Ready once it logs that it is starting, after it bound its port; bounded. A slapd that cannot
 # bind (the port taken) ends instead.

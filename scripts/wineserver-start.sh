@@ -5,6 +5,9 @@
 set -eu
 prefix=$1 pidfile=$2
 mkdir -p "$(dirname "$pidfile")"
+# A second start (ctest --repeat runs the setup again) replaces the server, which would otherwise
+# keep the prefix and make the new one exit at once.
+"$(dirname "$0")/wineserver-stop.sh" "$prefix" "$pidfile"
 export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all
 setsid wineserver -f -p >"$prefix/wineserver.log" 2>&1 </dev/null &
 echo $! >"$pidfile"

@@ -13,8 +13,9 @@ namespace {
 void ConfigureClean(int port)
 {
     SettingsKey::ConfigureExampleOrg(port);
-    SettingsKey::ListAdminsAndStaff();
-    SettingsKey::SetText(L"userGroup1", L"cn=developers,ou=groups,dc=example,dc=org");
+    SettingsKey::SetList(L"adminGroup", {L"cn=admins,ou=groups,dc=example,dc=org"});
+    SettingsKey::SetList(L"userGroup",
+                         {L"cn=staff,ou=groups,dc=example,dc=org", L"cn=developers,ou=groups,dc=example,dc=org"});
 }
 
 // The Samba domain as such a domain is set up: TLS, the search account by its principal name.
@@ -354,8 +355,9 @@ TEST_F(CheckTest, SchemasAsOtherServersPublishThem)
     for (const auto &c : cases) {
         ScriptedLdapServer server(Relay2Port());
         ASSERT_TRUE(server.Listening());
-        // Every connection: the bind, then the base searches in turn (the second connection is the
-        // schema's own: the root DSE, then the subschema entry). Unscripted searches end empty.
+        // Every connection: the bind, then the base searches in turn (the schema's own connection:
+        // the root DSE, then the subschema entry; the connection that asks for a group holding
+        // filter finds the first entry). Unscripted searches end empty.
         if (c.published) {
             server.Answer(2, {SearchEntry("", {{"subschemaSubentry", {"CN=Aggregate,CN=Schema,DC=example,DC=com"}}}),
                               SearchDone(0)});
@@ -363,8 +365,6 @@ TEST_F(CheckTest, SchemasAsOtherServersPublishThem)
                                           {{"attributeTypes", activeDirectoryTypes}}),
                               SearchDone(0)});
         }
-        // The session's own connection: base_dn, user_container, then a group that has filter.
-        server.Answer(4, {SearchEntry("CN=staff,DC=example,DC=com", {}), SearchDone(0)});
         SettingsKey::Reset();
         SettingsKey::SetText(L"server", L"127.0.0.1");
         SettingsKey::SetText(L"port", std::to_wstring(Relay2Port()));

@@ -25,8 +25,9 @@ void StoreExampleOrg(int port)
     SettingsKey::SetText(L"user_container", L"ou=people,dc=example,dc=org");
     SettingsKey::SetText(L"user_attribute", L"uid");
     SettingsKey::SetText(L"groupAttribute", L"gidNumber");
-    SettingsKey::ListAdminsAndStaff();
-    SettingsKey::SetText(L"userGroup1", L"cn=developers,ou=groups,dc=example,dc=org");
+    SettingsKey::SetList(L"adminGroup", {L"cn=admins,ou=groups,dc=example,dc=org"});
+    SettingsKey::SetList(L"userGroup",
+                         {L"cn=staff,ou=groups,dc=example,dc=org", L"cn=developers,ou=groups,dc=example,dc=org"});
 }
 
 void ConfigureClean(int port)

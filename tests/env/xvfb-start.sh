@@ -5,6 +5,8 @@
 set -eu
 pidfile=$1 displayfile=$2
 mkdir -p "$(dirname "$pidfile")"
+# A second start (ctest --repeat runs the setup again) replaces the Xvfb it recorded, not leaks it.
+"$(dirname "$0")/../../scripts/pid-stop.sh" "$pidfile"
 rm -f "$displayfile"
 # -displayfd picks a display no one else uses (runs of other checkouts may be up at the same time).
 setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile.tmp" \

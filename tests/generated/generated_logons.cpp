@@ -9,7 +9,7 @@
 #include "corvane_plugin.h"
 #include "ground_truth.h"
 #include "ldap_holders.h"
-#include "process_counters.h"
+#include "leak_check.h"
 #include "settings_key.h"
 #include "test_env.h"
 
@@ -22,10 +22,6 @@ namespace {
 constexpr int kLogonsPerRound = 50; // then the settings change
 constexpr int kWarmUpLogons = 1000; // before memory and handles are first measured
 constexpr int kProgressLogons = 10000; // a line for a long run's watcher
-// Corvane's own growth per logon, beyond the client's, must stay under these: a leak of 32 bytes
-// or of one handle per logon fails.
-constexpr double kBytesPerLogon = 16;
-constexpr double kHandlesPerLogon = 0.1;
 
 enum class Fault { None, Cut, Stall, StallMidAnswer };
 
@@ -174,23 +170,11 @@ void PrintReproduction(unsigned seed, int index, const World &world, const Setti
            WideLiteral(logon.password).c_str(), want.result, want.admin ? "true" : "false");
 }
 
-struct Counters {
-    SIZE_T heap, privateBytes;
-    long handles;
-};
-
-Counters Measure() { return {HeapBytesInUse(), PrivateBytes(), HandleCount()}; }
-
-struct Unbind {
-    void operator()(LDAP *session) const { ldap_unbind(session); }
-};
-using Session = std::unique_ptr<LDAP, Unbind>;
-
 // What Wine's client kept of the values that the logons read: its ldap_get_values_lenW and
 // ldap_value_free_len hold on to each value's bytes (Windows' client is the system's own).
 struct ClientGrowth {
     bool made;
-    double heap, privateBytes;
+    ClientBytes bytes;
     int reads;
 };
 
@@ -202,8 +186,8 @@ struct ClientGrowth {
 ClientGrowth ReplayValueReads(int port, const World &world, const std::vector<int> &uidReads,
                               const std::vector<int> &groupReads, const std::vector<int> &memberOfReads)
 {
-    const ClientGrowth failed{false, 0, 0, 0};
-    Session session(ldap_initA(const_cast<char *>("127.0.0.1"), port));
+    const ClientGrowth failed{false, {}, 0};
+    LdapSession session(ldap_initA(const_cast<char *>("127.0.0.1"), port));
     if (!session)
         return failed;
     ULONG version = LDAP_VERSION3;
@@ -235,30 +219,28 @@ ClientGrowth ReplayValueReads(int port, const World &world, const std::vector<in
         for (int i = 0; i < memberOfReads[u]; ++i, ++reads)
             LdapBinaryValues(ldap_get_values_lenW(session.get(), entries[u], memberOf));
     }
-    return {true, static_cast<double>(HeapBytesInUse()) - heap, static_cast<double>(PrivateBytes()) - committed,
-            reads};
+    ClientBytes bytes;
+    bytes.heap = static_cast<double>(HeapBytesInUse()) - static_cast<double>(heap);
+    bytes.committed = static_cast<double>(PrivateBytes()) - static_cast<double>(committed);
+    return {true, bytes, reads};
 } // the results, then the session, are released here
 
-// Corvane's own growth per logon between the two measurements, the client's taken out.
-bool Flat(const Counters &first, const Counters &last, int logons, const ClientGrowth &client)
+// Corvane's own growth per logon between the two measurements, the client's taken out
+// (leak_check.h: the measure and the threshold).
+bool Flat(const Footprint &first, const Footprint &last, int logons, const ClientGrowth &client)
 {
-    const double heap = (static_cast<double>(last.heap) - first.heap - client.heap) / logons;
-    const double committed = (static_cast<double>(last.privateBytes) - first.privateBytes - client.privateBytes) / logons;
-    const double handles = static_cast<double>(last.handles - first.handles) / logons;
-    // Committed memory grows in steps of 64 KiB: a few of them are allowed, which over a short run
-    // hides a small leak (the heap's figure shows it there), and over a long one does not.
-    const double steps = 4 * 65536.0 / logons;
-    const bool flat = first.handles > 0 && heap < kBytesPerLogon && committed < kBytesPerLogon + steps &&
-                      handles < kHandlesPerLogon;
+    const LeakVerdict v = JudgeGrowth(first, last, logons, client.bytes);
     printf("over %d logons after the first %d: heap in use %+.1f B/logon, committed %+.1f B/logon beyond the client's "
            "own (the logons' %d value reads made again: %.1f B of heap and %.1f B committed per logon), handles "
            "%+.3f/logon (%ld, then %ld)%s\n",
-           logons, kWarmUpLogons, heap, committed, client.reads, client.heap / logons, client.privateBytes / logons,
-           handles, first.handles, last.handles, flat ? "" : ": GROWS");
-    printf("as measured: heap in use %lu, then %lu bytes; committed %lu, then %lu bytes\n",
+           logons, kWarmUpLogons, v.heapPerLogon, v.committedPerLogon, client.reads, client.bytes.heap / logons,
+           client.bytes.committed / logons, v.handlesPerLogon, first.handles, last.handles, v.flat ? "" : ": GROWS");
+    printf("as measured: heap in use %lu, then %lu bytes; committed %lu, then %lu bytes (allowed: under %.0f B/logon "
+           "of heap, %.1f B/logon committed, %.1f handles/logon)\n",
            static_cast<unsigned long>(first.heap), static_cast<unsigned long>(last.heap),
-           static_cast<unsigned long>(first.privateBytes), static_cast<unsigned long>(last.privateBytes));
-    return flat;
+           static_cast<unsigned long>(first.committed), static_cast<unsigned long>(last.committed), kLeakBytesPerLogon,
+           v.committedAllowance, kLeakHandlesPerLogon);
+    return v.flat;
 }
 
 int Check(unsigned seed, int port, int logons, Kind kind)
@@ -275,12 +257,12 @@ int Check(unsigned seed, int port, int logons, Kind kind)
     std::vector<int> uidReads(world.users.size()), groupReads(world.users.size()), memberOfReads(world.users.size());
     // The DN layout's walks (those that met a group): how far they went.
     int walks = 0, mostMet = 0, deepest = 0, fullWalks = 0, cutWalks = 0, allowedWhenFull = 0, mostSearches = 0,
-        fullDecided = 0, nestingDecided = 0, primaryDecided = 0;
+        fullDecided = 0, nestingDecided = 0;
     Settings settings;
-    Counters first = {};
+    Footprint first = {};
     for (int i = 0; i < logons; ++i) {
         if (i == kWarmUpLogons)
-            first = Measure();
+            first = MeasureFootprint();
         if (i % kLogonsPerRound == 0) {
             settings = RandomSettings(random, world);
             WriteSettings(settings, port, ClosedPort());
@@ -316,10 +298,6 @@ int Check(unsigned seed, int port, int logons, Kind kind)
             allowedWhenFull += want.full && want.result;
             fullDecided += want.fullDecided;
             nestingDecided += want.nestingDecided;
-            if (want.primaryDecided && primaryDecided++ < 3)
-                printf("note: logon %d (%s): a list names a group above the user's primary group, which the walk "
-                       "meets again as a membership; nothing above the primary group is followed\n",
-                       i, logon.kind);
             mostSearches = std::max(mostSearches, want.levelSearches);
         }
         unconfirmed += want.entryRead && !want.groupValueRead;
@@ -342,7 +320,7 @@ int Check(unsigned seed, int port, int logons, Kind kind)
         }
     }
     if (logons > kWarmUpLogons) {
-        const Counters last = Measure();
+        const Footprint last = MeasureFootprint();
         const ClientGrowth client = ReplayValueReads(port, world, uidReads, groupReads, memberOfReads);
         if (!client.made) {
             printf("memory: the logons' value reads could not be made again, so the client's growth is unknown\n");
@@ -365,10 +343,9 @@ int Check(unsigned seed, int port, int logons, Kind kind)
         printf("%s: users %s memberOf; %d walks met a group: at most %d groups, %d searches above the direct "
                "groups, %d levels; %d stopped full at %d groups (%d of them allowed, %d decided otherwise than the "
                "groups past it would have), %d at an answer past the size limit; %d would have decided otherwise "
-               "with a level more, %d had the groups above the primary group been followed where the walk meets it "
-               "again\n",
+               "with a level more\n",
                KindName(kind), world.memberOf ? "with" : "without", walks, mostMet, mostSearches, deepest, fullWalks,
-               1000, allowedWhenFull, fullDecided, cutWalks, nestingDecided, primaryDecided);
+               1000, allowedWhenFull, fullDecided, cutWalks, nestingDecided);
     return mismatches ? 1 : 0;
 }
 

@@ -95,8 +95,9 @@ struct Walk {
     bool cutShort = false; // an answer past the size limit ended it
 };
 
-// The primary group first, its groups above never followed; the direct groups (the user's
-// memberOf values with member_of, else the answer to the search for the user's DN); then level
+// The primary group first, with no level of its own; the direct groups (the user's memberOf
+// values with member_of, else the answer to the search for the user's DN), the primary group
+// among them when they name it again, so that the groups above it are followed; then level
 // by level, up to `nesting` levels, the groups that list a group of the level below, fifty DNs a
 // search and none with U+FFFD (which may be a repair). A group met before is passed over, the
 // walk takes no more than `most` groups, and an answer past the size limit ends it. (`most` and
@@ -105,10 +106,18 @@ Walk WalkUp(const World &world, const Settings &s, const User *user, const Group
            size_t most = kMostGroups, DWORD moreLevels = 0)
 {
     Walk w;
+    bool primaryFollowed = false;
     auto full = [&] { return w.met.size() >= most; };
     auto offer = [&](const std::wstring &dn, std::vector<std::wstring> *level) {
-        if (full() || std::find(w.met.begin(), w.met.end(), dn) != w.met.end())
+        if (full())
             return;
+        if (std::find(w.met.begin(), w.met.end(), dn) != w.met.end()) {
+            if (level && primary && dn == primary->dn && !primaryFollowed) {
+                primaryFollowed = true;
+                level->push_back(dn);
+            }
+            return;
+        }
         w.met.push_back(dn);
         if (level)
             level->push_back(dn);
@@ -214,9 +223,7 @@ Expected ExpectWalk(const World &world, const Settings &s, const std::wstring &p
     bool listed, admin;
     Compare(s, walk.met, listed, admin);
     // Not for the answer, for the summary: whether the most groups decided (the lists, had the
-    // walk gone on), whether the nesting did (a level more), and whether the groups above the
-    // primary group would have, where the walk meets it again (the same walk without the
-    // primary group first, and the primary group).
+    // walk gone on), and whether the nesting did (a level more).
     auto otherwise = [&](const std::vector<std::wstring> &met) {
         bool otherListed, otherAdmin;
         Compare(s, met, otherListed, otherAdmin);
@@ -227,11 +234,6 @@ Expected ExpectWalk(const World &world, const Settings &s, const std::wstring &p
         e.fullDecided = otherwise(WalkUp(world, s, user, primary, world.groups.size() + 1).met);
     } else {
         e.nestingDecided = otherwise(WalkUp(world, s, user, primary, kMostGroups, 1).met);
-        if (primary && user) {
-            Walk other = WalkUp(world, s, user, nullptr);
-            other.met.push_back(primary->dn);
-            e.primaryDecided = otherwise(other.met);
-        }
     }
     const bool bindMade = listed && user && !password.empty() && password.size() <= 1023;
     int request = 1;

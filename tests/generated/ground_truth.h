@@ -28,10 +28,6 @@ struct Expected {
     int groupsMet = 0, levelsSearched = 0;
     bool full = false, cutShort = false, fullDecided = false;
     bool nestingDecided = false; // a level more would have decided otherwise (not asked when full)
-    // Whether the groups above the primary group would have decided otherwise, had the walk
-    // followed it where it meets it again, as a membership or a level's group (the plug-in
-    // follows none above the primary group); not asked of a full walk.
-    bool primaryDecided = false;
 };
 
 Expected Expect(const World &world, const Settings &settings, const std::wstring &name, const std::wstring &password);

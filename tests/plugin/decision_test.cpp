@@ -14,12 +14,6 @@ const WCHAR kNetadmins[] = L"cn=netadmins,ou=groups,dc=example,dc=org";
 const WCHAR kStaff[] = L"cn=staff,ou=groups,dc=example,dc=org";
 const WCHAR kDevelopers[] = L"cn=developers,ou=groups,dc=example,dc=org";
 
-void SetList(const wchar_t *list, const std::vector<std::wstring> &entries)
-{
-    for (size_t i = 0; i < entries.size(); ++i)
-        SettingsKey::SetText(list + std::to_wstring(i), entries[i]);
-}
-
 struct Logon {
     const char *what;
     std::wstring user;
@@ -34,8 +28,8 @@ protected:
     void SetUp() override
     {
         SettingsKey::ConfigureExampleOrg(LdapPort());
-        SetList(L"adminGroup", {kAdmins, kNetadmins});
-        SetList(L"userGroup", {kStaff, kDevelopers});
+        SettingsKey::SetList(L"adminGroup", {kAdmins, kNetadmins});
+        SettingsKey::SetList(L"userGroup", {kStaff, kDevelopers});
         log.Mark();
     }
     void TearDown() override { SettingsKey::Remove(); }
@@ -99,14 +93,14 @@ TEST_F(DecisionTest, OnlyTheFirstEntryOrValueTheServerReturnsCounts)
     });
 
     SettingsKey::SetText(L"groupAttribute", L"departmentNumber");
-    SetList(L"adminGroup", {L"cn=dept-d2,ou=groups,dc=example,dc=org"});
+    SettingsKey::SetList(L"adminGroup", {L"cn=dept-d2,ou=groups,dc=example,dc=org"});
     Expect({"multi-valued group attribute: the second value is not looked up", L"multi", L"multi-pw", 0, false});
-    SetList(L"adminGroup", {L"cn=dept-d1,ou=groups,dc=example,dc=org"});
+    SettingsKey::SetList(L"adminGroup", {L"cn=dept-d1,ou=groups,dc=example,dc=org"});
     Expect({"multi-valued group attribute: the first value is", L"multi", L"multi-pw", 1, true});
     EXPECT_EQ(log.Matching("filter=\"(departmentNumber=D2)\"").size(), 0u);
 
     SettingsKey::ConfigureExampleOrg(LdapPort());
-    SetList(L"userGroup", {L"cn=dev-shadow,ou=groups,dc=example,dc=org"});
+    SettingsKey::SetList(L"userGroup", {L"cn=dev-shadow,ou=groups,dc=example,dc=org"});
     Expect({"two groups carry the primary value: only the first is the primary group", L"frank", L"frank-pw", 0,
             false});
 }
@@ -116,9 +110,9 @@ TEST_F(DecisionTest, SizeLimitKeepsAFoundPrimaryGroupButVoidsTheMemberships)
     // dc=example,dc=com answers anonymous searches with one entry and "size limit exceeded".
     SettingsKey::SetText(L"base_dn", L"ou=groups,dc=example,dc=com");
     SettingsKey::SetText(L"user_container", L"ou=people,dc=example,dc=com");
-    SetList(L"adminGroup", {L"cn=first,ou=groups,dc=example,dc=com"});
+    SettingsKey::SetList(L"adminGroup", {L"cn=first,ou=groups,dc=example,dc=com"});
     Expect({"the group search exceeded the limit but returned its first entry", L"lim", L"lim-pw", 1, true});
-    SetList(L"adminGroup", {L"cn=second,ou=groups,dc=example,dc=com"});
+    SettingsKey::SetList(L"adminGroup", {L"cn=second,ou=groups,dc=example,dc=com"});
     Expect({"the membership search exceeded the limit: no memberships", L"lim", L"lim-pw", 0, false});
     EXPECT_EQ(log.Matching("SEARCH RESULT tag=101 err=4").size(), 4u) << "both limits really struck twice";
 }
@@ -209,7 +203,7 @@ TEST_F(DecisionTest, SettingTextsBeyondAsciiReachTheServerExactly)
 
     // A setting that has no exact UTF-8 ends the logon before its search.
     SettingsKey::ConfigureExampleOrg(LdapPort());
-    SetList(L"adminGroup", {kAdmins});
+    SettingsKey::SetList(L"adminGroup", {kAdmins});
     SettingsKey::SetText(L"base_dn", std::wstring(L"ou=groups,dc=example,dc=org\xD800"));
     log.Mark();
     Expect({"a base with a lone surrogate", L"alice", L"alice-pw", 0, false});
@@ -278,16 +272,16 @@ TEST_F(DecisionTest, GroupListsAreReadFromIndexZeroUntilTheFirstGap)
     };
     for (const auto &c : cases) {
         SettingsKey::ConfigureExampleOrg(LdapPort());
-        SetList(L"adminGroup", c.adminList);
+        SettingsKey::SetList(L"adminGroup", c.adminList);
         Expect({c.what, L"alice", L"alice-pw", c.result, c.result == 1});
     }
 }
 
 TEST_F(DecisionTest, GroupSearchesAskForDnsAloneAndListsAreReadAfreshEachLogon)
 {
-    SetList(L"adminGroup", {L"cn=other,ou=groups,dc=example,dc=org"});
+    SettingsKey::SetList(L"adminGroup", {L"cn=other,ou=groups,dc=example,dc=org"});
     Expect({"the administrator list without alice's group", L"alice", L"alice-pw", 0, false});
-    SetList(L"adminGroup", {kAdmins});
+    SettingsKey::SetList(L"adminGroup", {kAdmins});
     Expect({"the same list changed between two logons", L"alice", L"alice-pw", 1, true});
 
     // The user search asks for the group attribute and the name's own attribute, the two group
@@ -297,17 +291,23 @@ TEST_F(DecisionTest, GroupSearchesAskForDnsAloneAndListsAreReadAfreshEachLogon)
     for (size_t i = 0; i < searches.size(); ++i)
         EXPECT_NE(searches[i].find(i % 3 == 0 ? " SRCH attr=gidNumber uid" : " SRCH attr=1.1"), std::string::npos)
             << searches[i];
+
+    // A list made shorter between two logons: the entry it no longer holds no longer counts.
+    SettingsKey::SetList(L"adminGroup", {L"cn=other,ou=groups,dc=example,dc=org", kAdmins});
+    Expect({"alice's group second in the list", L"alice", L"alice-pw", 1, true});
+    SettingsKey::SetList(L"adminGroup", {L"cn=other,ou=groups,dc=example,dc=org"});
+    Expect({"the list cut down to its first entry", L"alice", L"alice-pw", 0, false});
 }
 
 TEST_F(DecisionTest, EachListAnswersForItself)
 {
     SettingsKey::ConfigureExampleOrg(LdapPort());
-    SetList(L"adminGroup", {kAdmins});
-    SetList(L"userGroup", {kAdmins});
+    SettingsKey::SetList(L"adminGroup", {kAdmins});
+    SettingsKey::SetList(L"userGroup", {kAdmins});
     Expect({"a DN in both lists is an administrator group", L"alice", L"alice-pw", 1, true});
 
     SettingsKey::ConfigureExampleOrg(LdapPort());
-    SetList(L"userGroup", {L"cn=\u00e9quipe,ou=groups,dc=example,dc=org"});
+    SettingsKey::SetList(L"userGroup", {L"cn=\u00e9quipe,ou=groups,dc=example,dc=org"});
     Expect({"a group DN beyond ASCII matches its entry", L"bob", L"bob-pw", 1, false});
 }
 
@@ -337,7 +337,7 @@ TEST_F(DecisionTest, GroupDnsAndPrimaryValuesBeyondTheCodePageMatchOnlyThemselve
     for (const auto &c : cases) {
         SettingsKey::ConfigureExampleOrg(LdapPort());
         SettingsKey::SetText(L"groupAttribute", c.groupAttribute);
-        SetList(L"adminGroup", c.adminList);
+        SettingsKey::SetList(L"adminGroup", c.adminList);
         const std::wstring user = c.user;
         Expect({c.what, user, user + L"-pw", c.result, c.result == 1});
     }
@@ -372,8 +372,8 @@ TEST_F(DecisionTest, SearchReferencesNeverDecideNorCrash)
         SettingsKey::ConfigureExampleOrg(port);
         SettingsKey::SetText(L"base_dn", L"ou=groups,dc=example,dc=net");
         SettingsKey::SetText(L"user_container", L"ou=people,dc=example,dc=net");
-        SetList(L"adminGroup", {L"cn=netadmins,ou=groups,dc=example,dc=net"});
-        SetList(L"userGroup", {L"cn=netstaff,ou=groups,dc=example,dc=net"});
+        SettingsKey::SetList(L"adminGroup", {L"cn=netadmins,ou=groups,dc=example,dc=net"});
+        SettingsKey::SetList(L"userGroup", {L"cn=netstaff,ou=groups,dc=example,dc=net"});
     };
     configureNet(LdapPort());
     Expect({"referral objects as entries: the real groups decide", L"rita", L"rita-pw", 1, true});
@@ -385,7 +385,7 @@ TEST_F(DecisionTest, SearchReferencesNeverDecideNorCrash)
     configureNet(RelayPort());
     Expect({"search references reach the plug-in: refused, and the host lives", L"rita", L"rita-pw", 0, false});
     SettingsKey::ConfigureExampleOrg(RelayPort());
-    SetList(L"adminGroup", {kAdmins});
+    SettingsKey::SetList(L"adminGroup", {kAdmins});
     Expect({"the same server without references", L"alice", L"alice-pw", 1, true});
 }
 

@@ -100,22 +100,19 @@ TEST_F(ExportsTest, ConnectionFailureHandsTheHostAFreshErrorText)
             EXPECT_FALSE(outcome.adminSet) << c.what;
             EXPECT_EQ(outcome.otherChanges, "") << c.what << ": bytes of the record that changed";
         }
+        // Each call its own copy: the host frees each block when it likes, the first one still
+        // held when the next call comes.
+        LoginInfo first{}, second{};
+        EXPECT_EQ(plugin.UserLogin(L"alice", L"alice-pw", &first), 0) << c.what;
+        EXPECT_EQ(plugin.UserLogin(L"alice", L"alice-pw", &second), 0) << c.what;
+        ASSERT_NE(first.errorText, nullptr) << c.what;
+        ASSERT_NE(second.errorText, nullptr) << c.what;
+        EXPECT_NE(first.errorText, second.errorText) << c.what;
+        EXPECT_STREQ(first.errorText, L"Error connecting to server") << c.what;
+        EXPECT_STREQ(second.errorText, L"Error connecting to server") << c.what;
+        GlobalFree(first.errorText);
+        GlobalFree(second.errorText);
     }
-}
-
-TEST_F(ExportsTest, EachCallGetsItsOwnErrorCopy)
-{
-    SettingsKey::ConfigureExampleOrg(ClosedPort());
-    LoginInfo first{}, second{};
-    EXPECT_EQ(plugin.UserLogin(L"alice", L"alice-pw", &first), 0);
-    EXPECT_EQ(plugin.UserLogin(L"alice", L"alice-pw", &second), 0);
-    ASSERT_NE(first.errorText, nullptr);
-    ASSERT_NE(second.errorText, nullptr);
-    EXPECT_NE(first.errorText, second.errorText);
-    EXPECT_STREQ(first.errorText, L"Error connecting to server");
-    EXPECT_STREQ(second.errorText, L"Error connecting to server");
-    GlobalFree(first.errorText);
-    GlobalFree(second.errorText);
 }
 
 TEST_F(ExportsTest, EachLogonOpensAndClosesItsOwnSessionAndRereadsTheServer)

@@ -43,6 +43,9 @@ const std::vector<Row> &MemberRows()
           "(member=#developers)", "BIND @luke"}},
         {"an administrator group one level up", L"mona", L"mona-pw", 1, true,
          {"(uid=mona)", "(gidNumber=5999)", "(member=@mona)", "(member=#ops)", "(member=#admins)", "BIND @mona"}},
+        // Met first as the primary group, then as a membership: the groups above it are followed.
+        {"the primary group is also a membership", L"pia", L"pia-pw", 1, true,
+         {"(uid=pia)", "(gidNumber=5002)", "(member=@pia)", "(member=#ops)", "(member=#admins)", "BIND @pia"}},
         {"no group", L"erin", L"erin-pw", 0, false, {"(uid=erin)", "(gidNumber=5999)", "(member=@erin)"}},
         {"a wrong password", L"dan", L"Dan-pw", 0, false,
          {"(uid=dan)", "(gidNumber=5999)", "(member=@dan)", "(member=#helpdesk)", "(member=#staff)", "BIND @dan"}},

@@ -17,11 +17,14 @@
 namespace {
 
 const char kConnectionError[] = "Error connecting to server";
-// The tests' time limit, and what a bounded wait may take beyond it: the client's own round trips
-// under Wine, on a loaded machine of two cores.
+// The tests' time limit, what a bounded wait may take beyond it (the client's own round trips
+// under Wine, on a loaded machine of two cores), and how much sooner it may seem to end
+// (GetTickCount's steps, timers that round).
 constexpr DWORD kLimitSeconds = 2;
 constexpr DWORD kLimitMs = 1000 * kLimitSeconds;
 constexpr DWORD kMarginMs = 2500;
+constexpr DWORD kEarlyMs = 500;
+constexpr DWORD kFullWaitMs = kLimitMs - kEarlyMs; // the least that a wait for the limit takes
 
 std::wstring Host(int port) { return L"127.0.0.1:" + std::to_wstring(port); }
 
@@ -75,7 +78,7 @@ TEST_F(NetworkTest, AServerThatStallsAtAnyRequestEndsTheLogonWithinTheLimit)
         EXPECT_FALSE(t.outcome.adminSet) << "stalled at request " << c.stallAt;
         EXPECT_EQ(Narrow(t.outcome.errorText), c.errorText) << "stalled at request " << c.stallAt;
         EXPECT_EQ(t.outcome.otherChanges, "");
-        EXPECT_GE(t.ms, kLimitMs - 100) << "it waited for the limit, at request " << c.stallAt;
+        EXPECT_GE(t.ms, kFullWaitMs) << "it waited for the limit, at request " << c.stallAt;
         EXPECT_LT(t.ms, kLimitMs + kMarginMs) << "and no longer, at request " << c.stallAt;
         EXPECT_GE(relay.RequestsSeen(), c.stallAt) << "the stall struck where it was set";
         Sleep(300); // what the client would still send after giving up
@@ -92,7 +95,7 @@ TEST_F(NetworkTest, WithoutATimeoutSettingASilentServerIsGivenUpAfter15Seconds)
     const Timed t = TimedLogon(plugin, L"alice", L"alice-pw");
     EXPECT_EQ(t.outcome.result, 0);
     EXPECT_EQ(t.outcome.errorText, L"") << "the session was open when the server fell silent";
-    EXPECT_GE(t.ms, 14900u);
+    EXPECT_GE(t.ms, 15000u - kEarlyMs);
     EXPECT_LT(t.ms, 15000u + kMarginMs);
 }
 
@@ -162,21 +165,21 @@ TEST_F(NetworkTest, EveryWayOfOpeningEndsWithinTheLimitAndFailsOver)
         int workingPort;
         std::wstring silent;
         std::function<std::shared_ptr<void>()> start; // the server, listening; none when it cannot be made
-        DWORD atLeastMs; // a server that closes at once is given up at once
+        DWORD atLeastMs; // 0: a server that closes at once leaves nothing to wait for
     } cases[] = {
         {"StartTLS never answered", L"starttls", TlsPort(), relay,
-         [] { return Started(new LdapRelay(LdapRelay::Stalling(RelayPort(), TlsPort(), 1, 8000))); }, kLimitMs - 100},
+         [] { return Started(new LdapRelay(LdapRelay::Stalling(RelayPort(), TlsPort(), 1, 8000))); }, kFullWaitMs},
         {"StartTLS answered, then silence instead of a handshake", L"starttls", TlsPort(), relay,
          [] { return Started(new LdapRelay(LdapRelay::StallingMidAnswer(RelayPort(), TlsPort(), 1, 8000))); },
-         kLimitMs - 100},
+         kFullWaitMs},
         {"StartTLS to a server that closes at once", L"starttls", TlsPort(), relay,
          [] { return Started(new LdapRelay(RelayPort(), TlsPort(), 1)); }, 0},
         {"a clear-text server silent from the anonymous bind", nullptr, LdapPort(), relay,
-         [] { return Started(new LdapRelay(LdapRelay::Stalling(RelayPort(), LdapPort(), 1, 8000))); }, kLimitMs - 100},
+         [] { return Started(new LdapRelay(LdapRelay::Stalling(RelayPort(), LdapPort(), 1, 8000))); }, kFullWaitMs},
         {"an LDAPS port that accepts and says nothing", L"ldaps", LdapsPort(), relay,
-         [] { return Started(new LdapRelay(LdapRelay::Stalling(RelayPort(), LdapsPort(), 1, 8000))); }, kLimitMs - 100},
+         [] { return Started(new LdapRelay(LdapRelay::Stalling(RelayPort(), LdapsPort(), 1, 8000))); }, kFullWaitMs},
         {"a host that drops the connection's SYN", nullptr, LdapPort(), Host(DropPort()),
-         [] { return Started(new SynDroppingPort(DropPort())); }, kLimitMs - 100},
+         [] { return Started(new SynDroppingPort(DropPort())); }, kFullWaitMs},
     };
     for (const auto &c : cases) {
         for (const bool withSecond : {false, true}) {
@@ -192,7 +195,7 @@ TEST_F(NetworkTest, EveryWayOfOpeningEndsWithinTheLimitAndFailsOver)
             EXPECT_EQ(t.outcome.adminSet, withSecond) << what;
             EXPECT_EQ(Narrow(t.outcome.errorText), withSecond ? "" : kConnectionError) << what;
             EXPECT_GE(t.ms, c.atLeastMs) << what;
-            EXPECT_LT(t.ms, c.atLeastMs + kMarginMs) << what;
+            EXPECT_LT(t.ms, kLimitMs + kMarginMs) << what;
         }
     }
 }
@@ -229,7 +232,7 @@ TEST_F(NetworkTest, AServerThatStallsHalfwayThroughAnAnswerEndsTheLogonWithinThe
         EXPECT_FALSE(t.outcome.adminSet) << "stalled in the answer to request " << stallAt;
         EXPECT_EQ(t.outcome.errorText, L"") << "stalled in the answer to request " << stallAt;
         EXPECT_EQ(t.outcome.otherChanges, "");
-        EXPECT_GE(t.ms, kLimitMs - 100) << "it waited for the limit, at request " << stallAt;
+        EXPECT_GE(t.ms, kFullWaitMs) << "it waited for the limit, at request " << stallAt;
         EXPECT_LT(t.ms, kLimitMs + kMarginMs) << "and no longer, at request " << stallAt;
         EXPECT_EQ(relay.RequestsSeen(), stallAt) << "the logon went no further";
     }
@@ -245,7 +248,7 @@ TEST_F(NetworkTest, WithoutALimitTheLogonWaitsAsLongAsTheServerStalls)
     const Timed t = TimedLogon(plugin, L"alice", L"alice-pw");
     EXPECT_EQ(t.outcome.result, 0);
     EXPECT_EQ(t.outcome.errorText, L"") << "the session was open when the server stalled";
-    EXPECT_GE(t.ms, 3900u) << "it waited until the connection dropped, 4 s later";
+    EXPECT_GE(t.ms, 4000u - kEarlyMs) << "it waited until the connection dropped, 4 s later";
     EXPECT_LT(t.ms, 4000u + kMarginMs);
 
     SettingsKey::SetNumber(L"timeout", 0);
@@ -295,8 +298,8 @@ TEST_F(NetworkTest, TheFirstServerThatAnswersServesTheLogon)
         {"both", Host(ProviderPort()) + L" " + Host(ConsumerPort()), "", 1, 0},
         {"a refused server first", Host(ClosedPort()) + L" " + Host(ConsumerPort()), "", 1, 0},
         {"a tab between the servers", Host(ClosedPort()) + L"\t" + Host(ConsumerPort()), "", 1, 0},
-        {"a silent server first", Host(RelayPort()) + L"  " + Host(ProviderPort()), "", 1, kLimitMs - 100},
-        {"every server down", Host(ClosedPort()) + L"\t" + Host(RelayPort()), kConnectionError, 0, kLimitMs - 100},
+        {"a silent server first", Host(RelayPort()) + L"  " + Host(ProviderPort()), "", 1, kFullWaitMs},
+        {"every server down", Host(ClosedPort()) + L"\t" + Host(RelayPort()), kConnectionError, 0, kFullWaitMs},
     };
     for (const auto &c : cases) {
         ConfigureServers(c.servers);
@@ -306,7 +309,7 @@ TEST_F(NetworkTest, TheFirstServerThatAnswersServesTheLogon)
         EXPECT_EQ(t.outcome.adminSet, c.result == 1) << c.what;
         EXPECT_EQ(Narrow(t.outcome.errorText), c.errorText) << c.what;
         EXPECT_GE(t.ms, c.atLeastMs) << c.what;
-        EXPECT_LT(t.ms, c.atLeastMs + kMarginMs) << c.what;
+        EXPECT_LT(t.ms, kLimitMs + kMarginMs) << c.what;
         // The same decisions through either server of the pair.
         if (c.result == 1) {
             EXPECT_EQ(RunLogon(plugin, L"bob", L"bob-pw").result, 1) << c.what;

@@ -10,7 +10,10 @@
 # The trace shows what a call returns, not what it writes through a pointer: the messages of
 # ldap_result are counted per thread until a later call names them (ldap_result2error,
 # ldap_get_dnW, ldap_msgfree), the passwords of CryptUnprotectData until a LocalFree of a block
-# that Corvane did not allocate itself.
+# that Corvane did not allocate itself, and so are the attribute cursors (BerElement) of
+# ldap_first_attribute, until ldap_next_attribute or ber_free names them. Whether a logon reads
+# attributes by cursor at all is its own affair: every cursor it obtains must be released with
+# ber_free, none twice, and none may be held where a logon starts or ends.
 
 function hex(s,    i, c, n) {
     n = 0
@@ -32,6 +35,34 @@ function args(list, out,    n) {
 function release(k) {
     delete live[k]; delete owner[k]; delete openingCopy[k]; delete candidate[k]
     delete msgType[k]; delete msgSession[k]; delete codeRead[k]
+}
+
+# Attribute cursors that no call has named yet, per thread: cursor[tid, line] = 1 when
+# ldap_first_attribute returned a name (the cursor is certainly there), 0 when it returned none
+# (the client may have made one all the same: releasing it is right, leaving it is no fault).
+function cursor_obtained(certain) { cursor[tid, NR] = certain; cursorCount[tid] += certain; cursors++ }
+# Takes one of this thread's unnamed cursors for a pointer first named now, the oldest certain one
+# before any that may be nothing; false when it has none.
+function cursor_take(p,    k, parts, best) {
+    best = ""
+    for (k in cursor) {
+        split(k, parts, SUBSEP)
+        if (parts[1] != tid) continue
+        if (best == "" || cursor[k] > cursor[tid, best] || (cursor[k] == cursor[tid, best] && parts[2] + 0 < best + 0))
+            best = parts[2]
+    }
+    if (best == "") return 0
+    cursorCount[tid] -= cursor[tid, best]
+    delete cursor[tid, best]
+    live[p] = "cursor"; owner[p] = tid
+    return 1
+}
+# Unnamed cursors that may be nothing are forgotten where a logon starts or ends.
+function cursors_forget_uncertain(    k, parts) {
+    for (k in cursor) {
+        split(k, parts, SUBSEP)
+        if (parts[1] == tid && cursor[k] == 0) delete cursor[k]
+    }
 }
 
 # A call on a session: it must be open, and after an abandoned request only its unbind may follow.
@@ -93,8 +124,10 @@ function name(p, s, want, fn) {
 function directory_things(    k, parts, out) {
     out = ""
     if (heldCount[tid] > 0) out = heldCount[tid] " messages never named"
+    if (cursorCount[tid] > 0) out = out (out == "" ? "" : ", ") cursorCount[tid] " attribute cursors never released"
     for (k in live)
-        if (owner[k] == tid && (live[k] == "result" || live[k] == "dn" || live[k] == "values"))
+        if (owner[k] == tid && (live[k] == "result" || live[k] == "dn" || live[k] == "values" ||
+                                live[k] == "cursor" || live[k] ~ /^attribute name/))
             out = out (out == "" ? "" : ", ") live[k] " " k
     if (expectCode[tid] != "") out = out (out == "" ? "" : ", ") "an answer whose code was never read"
     return out
@@ -207,6 +240,7 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
         else if (arg[1] != keyHandle[tid]) fail("RegQueryInfoKeyW on another key than the one opened")
         if (arg[12] == "00000000") fail("RegQueryInfoKeyW with no place for the key's last write")
         stamps++
+        cursors_forget_uncertain()
         held_now = directory_things()
         if (held_now != "") fail("still held where a logon starts or ends: " held_now)
         if (dpapiHeld > 0) fail("a decrypted password still held where a logon starts or ends")
@@ -350,9 +384,35 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
         freedAt[p] = NR
         msgfrees++
     } else if (fn == "ldap_memfreeW") {
-        if ((arg[1] in live) && live[arg[1]] == "dn") release(arg[1])
-        else fail("ldap_memfreeW of something not from ldap_get_dnW: " arg[1])
+        if ((arg[1] in live) && (live[arg[1]] == "dn" || live[arg[1]] == "attribute name W")) release(arg[1])
+        else fail("ldap_memfreeW of something not from ldap_get_dnW or the wide attribute calls: " arg[1])
         memfrees++
+    } else if (fn == "ldap_memfreeA") {
+        if ((arg[1] in live) && live[arg[1]] == "attribute name A") release(arg[1])
+        else fail("ldap_memfreeA of something not from the narrow attribute calls: " arg[1])
+        memfrees++
+    } else if (fn == "ldap_first_attributeW" || fn == "ldap_first_attributeA") {
+        session_call(arg[1], fn)
+        name(arg[2], arg[1], "", fn)
+        if (arg[3] == "00000000") fail(fn " with no place for its cursor")
+    } else if (fn == "ldap_next_attributeW" || fn == "ldap_next_attributeA") {
+        session_call(arg[1], fn)
+        name(arg[2], arg[1], "", fn)
+        p = arg[3]
+        if (p in live) {
+            if (live[p] != "cursor") fail(fn " on a " live[p] ", not a cursor: " p)
+        } else if (!cursor_take(p)) fail(fn " on " p ", no cursor held: released already, or never obtained")
+    } else if (fn == "ber_free") {
+        p = arg[1]
+        if (arg[2] != "00000000") fail("ber_free of a cursor with its buffer: the buffer is the entry's")
+        if (p == "00000000") {
+            # Releases nothing; at most the cursor a first call without a name left unmade.
+        } else if (p in live) {
+            if (live[p] != "cursor") fail("ber_free of a " live[p] ", not a cursor: " p)
+            else { release(p); berFrees++ }
+        } else if (cursor_take(p)) {
+            release(p); berFrees++
+        } else fail("ber_free of " p ", no cursor held: released twice, or never obtained")
     } else if (fn == "ldap_value_free_len") {
         if ((arg[1] in live) && live[arg[1]] == "values") release(arg[1])
         else fail("ldap_value_free_len of something not a value list: " arg[1])
@@ -410,6 +470,9 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
         # A done message ends a search's answer; so does a connection that is gone.
         if (all == "00000000" && (rv == "00000065" || rv == "ffffffff")) searching[s] = 0
         if (all == "00000001" && rv != "00000000") delete bindId[s]
+    } else if (fn == "ldap_first_attributeW" || fn == "ldap_first_attributeA") {
+        cursor_obtained(rv != "00000000")
+        if (rv != "00000000") { live[rv] = "attribute name " substr(fn, length(fn)); owner[rv] = tid; attributeNames++ }
     } else if (fn == "ldap_result2error") {
         m = pendingArg[tid, 2]
         if (rv == "00000000" && msgType[m] == "00000061" && bindKind[s] == "own") ownBindOk[s] = 1
@@ -423,6 +486,8 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
         live[rv] = "dn"; owner[rv] = tid; dns++
     } else if (fn == "ldap_get_values_lenW") {
         live[rv] = "values"; owner[rv] = tid; valueLists++
+    } else if (fn ~ /^ldap_(first|next)_attribute[AW]$/) {
+        live[rv] = "attribute name " substr(fn, length(fn)); owner[rv] = tid; attributeNames++
     }
     delete pending[tid]
     next
@@ -436,6 +501,7 @@ END {
     if (dpapiHeld != 0) fail(dpapiHeld " decrypted passwords never released")
     for (k in live) fail("never released: " live[k] " " k " (thread " owner[k] ")")
     for (k in held) { split(k, parts, SUBSEP); fail("a message of type " heldType[k] " never released (thread " parts[1] ")") }
+    for (k in cursor) if (cursor[k]) { split(k, parts, SUBSEP); fail("an attribute cursor of line " parts[2] " never released with ber_free (thread " parts[1] ")") }
     if (unbinds != sessions) fail(sessions " sessions but " unbinds " unbinds")
     printf "sessions %d, unbinds %d (%d by the opening thread: %d after the logon had ended, %d of them bound for no one)\n", \
         sessions, unbinds, openerUnbinds, lateUnbinds, boundForNoOne
@@ -447,7 +513,8 @@ END {
         defaults, versionOptions, referralOptions, startTls
     printf "awaited answers %d (%d without a limit), timed out %d, abandoned %d\n", awaited, unlimitedWaits, timeouts, abandons
     printf "messages %d (%d entries, %d references), freed %d (%d unread)\n", results, entries, references, msgfrees, unread
-    printf "DNs %d, freed %d; value lists %d, freed %d\n", dns, memfrees, valueLists, valueFrees
+    printf "DNs %d, attribute names %d, freed %d; value lists %d, freed %d; attribute cursors %d, released %d\n", \
+        dns, attributeNames, memfrees, valueLists, valueFrees, cursors, berFrees
     printf "global blocks %d, freed %d\n", globalAllocs, globalFrees
     printf "settings key opened %d times (%d failed), %d queries (%d of list entries), %d stamps, closed %d times\n", \
         keyOpens, keyFailedOpens, keyQueries, listReads, stamps, keyCloses

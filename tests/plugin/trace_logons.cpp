@@ -79,9 +79,9 @@ private:
 void MainDirectory()
 {
     SettingsKey::ConfigureExampleOrg(LdapPort());
-    SettingsKey::SetText(L"adminGroup0", L"cn=admins,ou=groups,dc=example,dc=org");
-    SettingsKey::SetText(L"adminGroup1", L"cn=netadmins,ou=groups,dc=example,dc=org");
-    SettingsKey::SetText(L"userGroup0", L"cn=staff,ou=groups,dc=example,dc=org");
+    SettingsKey::SetList(L"adminGroup",
+                         {L"cn=admins,ou=groups,dc=example,dc=org", L"cn=netadmins,ou=groups,dc=example,dc=org"});
+    SettingsKey::SetList(L"userGroup", {L"cn=staff,ou=groups,dc=example,dc=org"});
 }
 
 TEST(TracedLogons, EveryKindOfLogon)

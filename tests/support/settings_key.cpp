@@ -1,49 +1,34 @@
 #include "settings_key.h"
 
+#include "corvane_key_writer.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
 
 const WCHAR SettingsKey::kPath[] = L"SOFTWARE\\Velmo\\Corvane";
 
-namespace {
-
-HKEY CreateKey()
-{
-    HKEY key = nullptr;
-    const LONG rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, SettingsKey::kPath, 0, nullptr, 0, KEY_ALL_ACCESS,
-                                    nullptr, &key, nullptr);
-    EXPECT_EQ(rc, ERROR_SUCCESS) << "cannot create the settings key";
-    return key;
-}
-
-} // namespace
-
 void SettingsKey::Remove()
 {
-    const LONG rc = RegDeleteTreeW(HKEY_LOCAL_MACHINE, kPath);
-    ASSERT_TRUE(rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND) << rc;
+    const LONG rc = CorvaneKeyWriter::Remove();
+    ASSERT_EQ(rc, ERROR_SUCCESS) << "cannot remove the settings key";
 }
 
 void SettingsKey::Reset()
 {
-    Remove();
-    RegCloseKey(CreateKey());
+    const LONG rc = CorvaneKeyWriter::Reset();
+    ASSERT_EQ(rc, ERROR_SUCCESS) << "cannot create the settings key";
 }
 
 void SettingsKey::SetBytes(const std::wstring &name, const std::vector<BYTE> &bytes, DWORD type)
 {
-    HKEY key = CreateKey();
-    const LONG rc = RegSetValueExW(key, name.c_str(), 0, type, bytes.empty() ? nullptr : bytes.data(),
-                                   static_cast<DWORD>(bytes.size()));
-    RegCloseKey(key);
+    const LONG rc = CorvaneKeyWriter::SetBytes(name, bytes, type);
     ASSERT_EQ(rc, ERROR_SUCCESS) << "cannot set a setting";
 }
 
 void SettingsKey::SetText(const std::wstring &name, const std::wstring &text, DWORD type)
 {
-    const BYTE *data = reinterpret_cast<const BYTE *>(text.c_str());
-    SetBytes(name, std::vector<BYTE>(data, data + (text.size() + 1) * sizeof(WCHAR)), type);
+    const LONG rc = CorvaneKeyWriter::SetText(name, text, type);
+    ASSERT_EQ(rc, ERROR_SUCCESS) << "cannot set a setting";
 }
 
 void SettingsKey::SetNumber(const std::wstring &name, DWORD number)
@@ -54,9 +39,14 @@ void SettingsKey::SetNumber(const std::wstring &name, DWORD number)
 
 void SettingsKey::Delete(const std::wstring &name)
 {
-    HKEY key = CreateKey();
-    RegDeleteValueW(key, name.c_str());
-    RegCloseKey(key);
+    const LONG rc = CorvaneKeyWriter::Delete(name);
+    EXPECT_EQ(rc, ERROR_SUCCESS) << "cannot delete a setting";
+}
+
+void SettingsKey::SetList(const std::wstring &list, const std::vector<std::wstring> &entries)
+{
+    const LONG rc = CorvaneKeyWriter::SetList(list, entries);
+    ASSERT_EQ(rc, ERROR_SUCCESS) << "cannot write a group list";
 }
 
 void SettingsKey::ConfigureExampleOrg(int port)
@@ -79,8 +69,8 @@ void SettingsKey::ConfigureMembersByDn(int port)
     SetText(L"schema", L"rfc2307bis");
     SetText(L"base_dn", L"ou=groups,dc=example,dc=org");
     SetText(L"user_container", L"ou=people,dc=example,dc=org");
-    ListAdminsAndStaff();
-    SetText(L"userGroup1", L"cn=developers,ou=groups,dc=example,dc=org");
+    SetList(L"adminGroup", {L"cn=admins,ou=groups,dc=example,dc=org"});
+    SetList(L"userGroup", {L"cn=staff,ou=groups,dc=example,dc=org", L"cn=developers,ou=groups,dc=example,dc=org"});
 }
 
 void SettingsKey::ConfigureSambaDomain(const std::wstring &tls)
@@ -93,9 +83,8 @@ void SettingsKey::ConfigureSambaDomain(const std::wstring &tls)
     SetText(L"domain", L"EXAMPLE example.com");
     SetText(L"base_dn", L"DC=example,DC=com");
     SetText(L"user_container", L"OU=people,DC=example,DC=com");
-    SetText(L"adminGroup0", L"CN=admins,OU=groups,DC=example,DC=com");
-    SetText(L"userGroup0", L"CN=staff,OU=groups,DC=example,DC=com");
-    SetText(L"userGroup1", L"CN=developers,OU=groups,DC=example,DC=com");
+    SetList(L"adminGroup", {L"CN=admins,OU=groups,DC=example,DC=com"});
+    SetList(L"userGroup", {L"CN=staff,OU=groups,DC=example,DC=com", L"CN=developers,OU=groups,DC=example,DC=com"});
 }
 
 void SettingsKey::ListAdminsAndStaff()

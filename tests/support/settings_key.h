@@ -1,4 +1,5 @@
-// The plug-in's settings key in the (Wine) registry, written the way an administrator would.
+// The plug-in's settings key in the (Wine) registry, written the way an administrator would; a
+// write that fails fails the test (the writes themselves: corvane_key_writer.h).
 #pragma once
 
 #include <windows.h>
@@ -18,6 +19,9 @@ public:
     static void SetNumber(const std::wstring &name, DWORD number);
     static void SetBytes(const std::wstring &name, const std::vector<BYTE> &bytes, DWORD type = REG_BINARY);
     static void Delete(const std::wstring &name);
+    // A group list ("adminGroup", "userGroup") of exactly these entries, from index 0: the
+    // entries a list held after them are deleted.
+    static void SetList(const std::wstring &list, const std::vector<std::wstring> &entries);
 
     // The directory settings for the tests' main slapd (dc=example,dc=org, posix users and groups).
     static void ConfigureExampleOrg(int port);
@@ -27,7 +31,7 @@ public:
     // The Samba domain as such a domain is set up: TLS, the search account by its principal name
     // (its password is for the test to store), the domain's names, users under OU=people.
     static void ConfigureSambaDomain(const std::wstring &tls);
-    // One entry in each list: admins for administrators, staff for users.
+    // Index 0 of each list: admins for administrators, staff for users; entries after it stay.
     static void ListAdminsAndStaff();
 };
 

@@ -10,7 +10,7 @@ mkdir -p "$(dirname "$pidfile")"
 "$(dirname "$0")/wineserver-stop.sh" "$prefix" "$pidfile"
 export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all
 setsid wineserver -f -p >"$prefix/wineserver.log" 2>&1 </dev/null &
-echo $! >"$pidfile"
+"$(dirname "$0")/pid-stop.sh" --record "$pidfile" $!
 # Wait (bounded) until the server answers; wine programs would start their own otherwise.
 # The server works in its socket's directory, whose name and place differ between builds of Wine.
 socket=/proc/$(cat "$pidfile")/cwd/socket

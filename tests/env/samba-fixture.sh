@@ -206,8 +206,7 @@ populated=$(date +%s.%N)
 setsid /usr/sbin/samba -i -M single -s "$work/smb.conf" --maximum-runtime="$max_runtime" \
     </dev/null >"$work/samba.log" 2>&1 {lock_fd}>&- &
 samba_pid=$!
-echo "$samba_pid" >"$work/samba.pid.tmp"
-mv "$work/samba.pid.tmp" "$work/samba.pid"
+"$scripts/pid-stop.sh" --record "$work/samba.pid" "$samba_pid"
 
 # Ready once both LDAP and LDAPS accept connections; bounded. A server that cannot start ends.
 i=0

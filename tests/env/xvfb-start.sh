@@ -11,7 +11,7 @@ rm -f "$displayfile"
 # -displayfd picks a display no one else uses (runs of other checkouts may be up at the same time).
 setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile.tmp" \
     </dev/null >"$displayfile.log" 2>&1 &
-echo $! >"$pidfile"
+"$(dirname "$0")/../../scripts/pid-stop.sh" --record "$pidfile" $!
 i=0
 while [ $i -lt 100 ]; do
     if [ -s "$displayfile.tmp" ]; then

@@ -1,11 +1,8 @@
 #include "base_search.h"
 
-namespace {
+#include "search_answer.h"
 
-// Active Directory's domain-scope control, as the plug-in sends it: without it a subtree search
-// from the domain's root ends with continuation references, and Wine's client, given several
-// small messages in one TLS record, waits for the rest without end.
-WCHAR kDomainScopeOid[] = L"1.2.840.113556.1.4.1339";
+namespace {
 
 BaseEntry SearchOne(DirectorySession &session, const WCHAR *dn, ULONG scope, const WCHAR *filter, WCHAR **attributes)
 {

@@ -18,8 +18,6 @@
 #include "settings.h"
 #include "text_conversion.h"
 
-#include <stdio.h>
-#include <string.h>
 #include <wchar.h>
 
 #include <map>
@@ -29,12 +27,11 @@
 
 namespace {
 
+// What each value is as stored; what it reads as is asked of the plug-in's readers.
 struct StoredValue {
     DWORD type = 0;
     DWORD bytes = 0;
-    std::wstring text;      // for text types: up to the first zero unit
-    DWORD number = 0;       // for a REG_DWORD
-    std::vector<BYTE> data; // as stored, to compare the two registry views
+    std::vector<BYTE> data; // to compare the two registry views
 };
 
 // Value names as the registry compares them: letter case aside.
@@ -69,7 +66,7 @@ bool ReadAllValues(Values &values, REGSAM view = 0)
     RegistryKey key = OpenSettingsView(view);
     if (!key)
         return false;
-    DWORD count = 0, nameUnits = 0, dataBytes = 0;
+    DWORD nameUnits = 0, dataBytes = 0;
     std::vector<WCHAR> name;
     std::vector<BYTE> data;
     LONG status = ERROR_MORE_DATA;
@@ -77,11 +74,11 @@ bool ReadAllValues(Values &values, REGSAM view = 0)
     // a few times at most.
     for (DWORD index = 0, retries = 0; index < 0x100000 && retries < 8;) {
         if (status == ERROR_MORE_DATA) {
-            if (RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &nameUnits,
+            if (RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &nameUnits,
                                  &dataBytes, nullptr, nullptr) != ERROR_SUCCESS)
                 break;
             name.assign(nameUnits + 1, 0);
-            data.assign(dataBytes + sizeof(WCHAR), 0); // room for a terminator the value lacks
+            data.assign(dataBytes, 0);
         }
         DWORD units = static_cast<DWORD>(name.size()), bytes = dataBytes, type = 0;
         status = RegEnumValueW(key.get(), index, name.data(), &units, nullptr, &type, data.data(), &bytes);
@@ -100,10 +97,6 @@ bool ReadAllValues(Values &values, REGSAM view = 0)
         StoredValue &v = values[std::wstring(name.data(), units)];
         v.type = type;
         v.bytes = bytes;
-        const WCHAR *text = reinterpret_cast<const WCHAR *>(data.data());
-        v.text.assign(text, wcsnlen(text, bytes / sizeof(WCHAR)));
-        if (bytes >= sizeof v.number)
-            memcpy(&v.number, data.data(), sizeof v.number);
         v.data.assign(data.data(), data.data() + bytes);
         ++index;
         retries = 0;
@@ -114,6 +107,15 @@ bool ReadAllValues(Values &values, REGSAM view = 0)
 
 // A setting's name or the key's, which are ASCII, as narrow text.
 std::string Narrow(const std::wstring &name) { return std::string(name.begin(), name.end()); }
+
+// Whether the value name is one of `names`, letter case aside, as the registry compares names.
+template <size_t N> bool IsOneOf(const std::wstring &name, const wchar_t *const (&names)[N])
+{
+    for (const wchar_t *one : names)
+        if (_wcsicmp(name.c_str(), one) == 0)
+            return true;
+    return false;
+}
 
 // Only a 32-bit program on 64-bit Windows has a second view of HKLM\SOFTWARE.
 bool OnWow64()
@@ -217,7 +219,7 @@ void CheckDn(const std::wstring &name)
     if (!read || IsDnSyntax(read.get(), why))
         return;
     // Active Directory also binds by a user principal name; no other directory knows one.
-    const bool principalName = name == L"bind_dn" && IsUserPrincipalName(read.get());
+    const bool principalName = _wcsicmp(name.c_str(), L"bind_dn") == 0 && IsUserPrincipalName(read.get());
     if (principalName && schema == Schema::Ad)
         return;
     std::string what = std::string("not a DN (RFC 4514): ") + why;
@@ -335,32 +337,24 @@ void CheckOffline(const Values &values)
         if (!Find(values, name) && !optional)
             Problem(name, "not set");
     }
-    const wchar_t *known[] = {L"server", L"port", L"tls", L"base_dn", L"filter", L"user_container",
-                              L"user_attribute", L"groupAttribute", L"bind_dn", L"schema", L"member_of", L"domain"};
-    const wchar_t *numbers[] = {L"nesting", L"required", L"timeout"};
-    const wchar_t *dns[] = {L"base_dn", L"user_container", L"bind_dn"};
+    static const wchar_t *const known[] = {L"server", L"port", L"tls", L"base_dn", L"filter", L"user_container",
+                                           L"user_attribute", L"groupAttribute", L"bind_dn", L"schema",
+                                           L"member_of", L"domain"};
+    static const wchar_t *const numbers[] = {L"nesting", L"required", L"timeout"};
+    static const wchar_t *const dns[] = {L"base_dn", L"user_container", L"bind_dn"};
     for (const auto &[name, v] : values) {
-        bool number = false;
-        for (const wchar_t *n : numbers)
-            number |= _wcsicmp(name.c_str(), n) == 0;
-        if (number)
+        if (IsOneOf(name, numbers))
             continue;
         int index;
         const bool listed = ListIndex(name, L"adminGroup", index) || ListIndex(name, L"userGroup", index);
-        bool isKnown = listed;
-        for (const wchar_t *k : known)
-            isKnown |= _wcsicmp(name.c_str(), k) == 0;
-        if (!isKnown) {
+        if (!listed && !IsOneOf(name, known)) {
             // The lists' misspelt names are reported with the lists.
             if (_wcsnicmp(name.c_str(), L"adminGroup", 10) != 0 && _wcsnicmp(name.c_str(), L"userGroup", 9) != 0)
                 Warning(name, "not a setting Corvane reads: it is ignored");
             continue;
         }
         CheckText(name, v);
-        bool isDn = listed;
-        for (const wchar_t *dn : dns)
-            isDn |= _wcsicmp(name.c_str(), dn) == 0;
-        if (isDn)
+        if (listed || IsOneOf(name, dns))
             CheckDn(name);
     }
     CheckNumbers(values);

@@ -16,9 +16,6 @@
 #include "settings.h"
 #include "text_conversion.h"
 
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
 #include <wchar.h>
 
 #include <map>

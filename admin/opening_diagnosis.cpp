@@ -193,7 +193,6 @@ std::vector<ServerTrial> TryEveryServer(const ConnectionSettings &settings)
         // As long as Corvane waits for one server, and not a moment more.
         const bool ended = RunWithin(settings.limitSeconds ? 1000 * settings.limitSeconds : INFINITE, trial, Open);
         ServerTrial report;
-        report.host = host;
         Judge(*trial, ended, report);
         reports.push_back(std::move(report));
     } while (next);

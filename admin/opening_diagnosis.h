@@ -7,7 +7,6 @@
 #include <vector>
 
 struct ServerTrial {
-    std::wstring host;          // empty: the client's default host
     bool opened = false;        // the session's bind succeeded within the limit
     const WCHAR *setting = L""; // the setting to change, when it did not open
     std::string line;           // "127.0.0.1:389, clear text: ...", in UTF-8

@@ -15,12 +15,9 @@ constexpr ULONG kMaxMessages = 1000000;
 // ManageDsaIT (RFC 3296): referral objects come back as the plain entries they are, not as
 // search references. Not critical, so a server without it still answers.
 WCHAR kManageDsaItOid[] = L"2.16.840.1.113730.3.4.2";
-// LDAP_SERVER_DOMAIN_SCOPE_OID: Active Directory leaves out the continuation references to its
-// other naming contexts (CN=Configuration) that end every subtree search from the domain's root,
-// and that would void the answer. Not critical either.
-WCHAR kDomainScopeOid[] = L"1.2.840.113556.1.4.1339";
-
 } // namespace
+
+WCHAR kDomainScopeOid[] = L"1.2.840.113556.1.4.1339";
 
 EntryList::~EntryList()
 {

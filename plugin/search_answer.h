@@ -26,6 +26,11 @@ private:
     ULONG count_ = 0, capacity_ = 0;
 };
 
+// LDAP_SERVER_DOMAIN_SCOPE_OID: Active Directory leaves out the continuation references to its
+// other naming contexts (CN=Configuration) that end every subtree search from the domain's root,
+// and that would void the answer. Sent not critical, when the session asks for it.
+extern WCHAR kDomainScopeOid[];
+
 // How a search ended. Only Failed and TimedOut closed the session: the logon may then decide
 // nothing by what it found before.
 enum class SearchOutcome {

@@ -13,9 +13,7 @@ namespace {
 void ConfigureClean(int port)
 {
     SettingsKey::ConfigureExampleOrg(port);
-    SettingsKey::SetList(L"adminGroup", {L"cn=admins,ou=groups,dc=example,dc=org"});
-    SettingsKey::SetList(L"userGroup",
-                         {L"cn=staff,ou=groups,dc=example,dc=org", L"cn=developers,ou=groups,dc=example,dc=org"});
+    SettingsKey::ListAdminsStaffAndDevelopers();
 }
 
 // The Samba domain as such a domain is set up: TLS, the search account by its principal name.

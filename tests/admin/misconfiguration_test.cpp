@@ -1,9 +1,9 @@
 // What an administrator reads from corvane-admin check and explain for the settings that go wrong
 // most, each stored as an administrator would store it; and where the plug-in itself decides, that
 // check reads the settings as the real Corvane.dll does.
+#include "scripted_ldap_server.h" // winsock2.h before windows.h
 #include "admin_tool.h"
 #include "corvane_plugin.h"
-#include "scripted_ldap_server.h"
 #include "settings_key.h"
 #include "test_env.h"
 
@@ -14,26 +14,10 @@
 
 namespace {
 
-// The main slapd's settings without clearing the key first, so that a value stored before them
-// comes first in the key.
-void StoreExampleOrg(int port)
-{
-    SettingsKey::SetText(L"server", L"127.0.0.1");
-    SettingsKey::SetText(L"port", std::to_wstring(port));
-    SettingsKey::SetText(L"base_dn", L"ou=groups,dc=example,dc=org");
-    SettingsKey::SetText(L"filter", L"memberUid");
-    SettingsKey::SetText(L"user_container", L"ou=people,dc=example,dc=org");
-    SettingsKey::SetText(L"user_attribute", L"uid");
-    SettingsKey::SetText(L"groupAttribute", L"gidNumber");
-    SettingsKey::SetList(L"adminGroup", {L"cn=admins,ou=groups,dc=example,dc=org"});
-    SettingsKey::SetList(L"userGroup",
-                         {L"cn=staff,ou=groups,dc=example,dc=org", L"cn=developers,ou=groups,dc=example,dc=org"});
-}
-
 void ConfigureClean(int port)
 {
-    SettingsKey::Reset();
-    StoreExampleOrg(port);
+    SettingsKey::ConfigureExampleOrg(port);
+    SettingsKey::ListAdminsStaffAndDevelopers();
 }
 
 std::string Port(int port) { return std::to_string(port); }
@@ -79,8 +63,9 @@ protected:
             ExpectRun(RunAdmin(L"check"), row.check, std::string(row.what) + " (check)");
             ExpectRun(RunAdmin(std::wstring(L"explain ") + row.user, std::string(row.password) + "\n"), row.explain,
                       std::string(row.what) + " (explain)");
-            if (row.logonResult >= 0)
+            if (row.logonResult >= 0) {
                 EXPECT_EQ(RunLogon(plugin, row.user, Widen(row.password)).result, row.logonResult) << row.what;
+            }
         }
     }
 };
@@ -164,8 +149,10 @@ TEST_F(MisconfigurationTest, HowValuesAreStored)
         {"a value too large for any setting, stored first",
          [] {
              SettingsKey::Reset();
+             // Stored first, so that the listing meets it before the settings.
              SettingsKey::SetBytes(L"description", std::vector<BYTE>(70000, 'x'));
-             StoreExampleOrg(LdapPort());
+             SettingsKey::StoreExampleOrg(LdapPort());
+             SettingsKey::ListAdminsStaffAndDevelopers();
              SettingsKey::SetText(L"tls", L"bogus");
          },
          {1, {"warning: description: not a setting Corvane reads: it is ignored",

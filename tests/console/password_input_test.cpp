@@ -66,6 +66,20 @@ const char *KindName(StreamKind kind) { return kind == StreamKind::kPipe ? "pipe
 
 bool Holds(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
+std::string Trace(const InputCase &c, StreamKind kind, const ProgramRun &run)
+{
+    return std::string(c.what) + " (" + KindName(kind) + ")\nstdout:\n" + Printable(run.output) + "\nstderr:\n" +
+           Printable(run.errors);
+}
+
+// What `program` says of a line it refuses.
+std::string Refusal(const char *program, Outcome outcome)
+{
+    return std::string(program) + (outcome == Outcome::kTooLong
+                                       ? ": password too long: at most 1023 characters"
+                                       : ": password refused: standard input is not UTF-8 text");
+}
+
 class PasswordInputTest : public ::testing::Test {
 protected:
     void SetUp() override { Configure(LdapPort()); }
@@ -82,9 +96,14 @@ protected:
         return RunProgram(L"logonhost.exe", L"\"" + BesideThisProgram(L"Corvane.dll") + L"\" logon olga", input,
                           kind);
     }
-    // A refused line starts no logon: the directory never hears of the user.
-    void ExpectNoLogon(const std::string &trace) const
+    // A refused line is an error with its message, and starts no logon: nothing of one is printed
+    // (`logonMark`), and the directory never hears of the user.
+    void ExpectRefused(const ProgramRun &run, Outcome outcome, const char *program, const char *logonMark,
+                       const std::string &trace) const
     {
+        EXPECT_EQ(run.exitCode, 2u) << trace;
+        EXPECT_TRUE(Holds(run.errors, Refusal(program, outcome))) << trace;
+        EXPECT_FALSE(Holds(run.output, logonMark)) << trace << ": no logon printed";
         EXPECT_EQ(log.Matching(kOlgaSearch).size(), 0u) << trace << ": no search for the user";
     }
 
@@ -97,8 +116,7 @@ TEST_F(PasswordInputTest, Logonhost)
         for (const InputCase &c : InputCases()) {
             log.Mark();
             const ProgramRun run = Logon(c.bytes, kind);
-            const std::string trace = std::string(c.what) + " (" + KindName(kind) + ")\nstdout:\n" +
-                                      Printable(run.output) + "\nstderr:\n" + Printable(run.errors);
+            const std::string trace = Trace(c, kind, run);
             switch (c.outcome) {
             case Outcome::kAllowed:
                 EXPECT_EQ(run.exitCode, 0u) << trace;
@@ -112,13 +130,7 @@ TEST_F(PasswordInputTest, Logonhost)
                 break;
             case Outcome::kTooLong:
             case Outcome::kNotUtf8:
-                EXPECT_EQ(run.exitCode, 2u) << trace;
-                EXPECT_TRUE(Holds(run.errors, c.outcome == Outcome::kTooLong
-                                                  ? "logonhost: password too long: at most 1023 characters"
-                                                  : "logonhost: password refused: standard input is not UTF-8 text"))
-                    << trace;
-                EXPECT_FALSE(Holds(run.output, "result:")) << trace;
-                ExpectNoLogon(trace);
+                ExpectRefused(run, c.outcome, "logonhost", "result:", trace);
                 break;
             }
         }
@@ -130,8 +142,7 @@ TEST_F(PasswordInputTest, Explain)
         for (const InputCase &c : InputCases()) {
             log.Mark();
             const ProgramRun run = RunProgram(L"corvane-admin.exe", L"explain olga", c.bytes, kind);
-            const std::string trace = std::string(c.what) + " (" + KindName(kind) + ")\nstdout:\n" +
-                                      Printable(run.output) + "\nstderr:\n" + Printable(run.errors);
+            const std::string trace = Trace(c, kind, run);
             switch (c.outcome) {
             case Outcome::kAllowed:
                 EXPECT_EQ(run.exitCode, 0u) << trace;
@@ -147,13 +158,7 @@ TEST_F(PasswordInputTest, Explain)
                 break;
             case Outcome::kTooLong:
             case Outcome::kNotUtf8:
-                EXPECT_EQ(run.exitCode, 2u) << trace;
-                EXPECT_TRUE(Holds(run.errors, c.outcome == Outcome::kTooLong
-                                                  ? "corvane-admin: password too long: at most 1023 characters"
-                                                  : "corvane-admin: password refused: standard input is not UTF-8 text"))
-                    << trace;
-                EXPECT_FALSE(Holds(run.output, "decision:")) << trace << ": explained nothing";
-                ExpectNoLogon(trace);
+                ExpectRefused(run, c.outcome, "corvane-admin", "decision:", trace);
                 break;
             }
         }
@@ -168,14 +173,13 @@ TEST_F(PasswordInputTest, SetBindPassword)
             Configure(NoAnonPort());
             SettingsKey::SetText(L"bind_dn", L"uid=olga,ou=people,dc=example,dc=org");
             const ProgramRun run = RunProgram(L"corvane-admin.exe", L"set-bind-password", c.bytes, kind);
-            const std::string trace = std::string(c.what) + " (" + KindName(kind) + ")\nstdout:\n" +
-                                      Printable(run.output) + "\nstderr:\n" + Printable(run.errors);
+            const std::string trace = Trace(c, kind, run);
             HKEY secret = nullptr;
             const bool stored = RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Velmo\\Corvane\\Secret", 0, KEY_READ,
                                               &secret) == ERROR_SUCCESS;
             if (stored)
                 RegCloseKey(secret);
-            const char *refusal = nullptr;
+            std::string refusal;
             switch (c.outcome) {
             case Outcome::kAllowed:
             case Outcome::kWrongPassword: {
@@ -190,13 +194,11 @@ TEST_F(PasswordInputTest, SetBindPassword)
                 refusal = "corvane-admin: no password given";
                 break;
             case Outcome::kTooLong:
-                refusal = "corvane-admin: password too long: at most 1023 characters";
-                break;
             case Outcome::kNotUtf8:
-                refusal = "corvane-admin: password refused: standard input is not UTF-8 text";
+                refusal = Refusal("corvane-admin", c.outcome);
                 break;
             }
-            if (refusal) {
+            if (!refusal.empty()) {
                 EXPECT_EQ(run.exitCode, 1u) << trace;
                 EXPECT_TRUE(Holds(run.errors, refusal)) << trace;
                 EXPECT_FALSE(stored) << trace << ": nothing stored";

@@ -222,8 +222,7 @@ TEST_F(NetworkTest, AServerThatStallsHalfwayThroughAnAnswerEndsTheLogonWithinThe
     // came before the limit struck decides nothing.
     for (const int stallAt : {2, 4}) {
         SettingsKey::ConfigureExampleOrg(RelayPort());
-        SettingsKey::ListAdminsAndStaff();
-        SettingsKey::SetText(L"userGroup1", L"cn=developers,ou=groups,dc=example,dc=org");
+        SettingsKey::ListAdminsStaffAndDevelopers();
         SettingsKey::SetNumber(L"timeout", kLimitSeconds);
         LdapRelay relay = LdapRelay::StallingMidAnswer(RelayPort(), LdapPort(), stallAt, 6000);
         ASSERT_TRUE(relay.Listening());

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-const WCHAR SettingsKey::kPath[] = L"SOFTWARE\\Velmo\\Corvane";
-
 void SettingsKey::Remove()
 {
     const LONG rc = CorvaneKeyWriter::Remove();
@@ -52,6 +50,11 @@ void SettingsKey::SetList(const std::wstring &list, const std::vector<std::wstri
 void SettingsKey::ConfigureExampleOrg(int port)
 {
     Reset();
+    StoreExampleOrg(port);
+}
+
+void SettingsKey::StoreExampleOrg(int port)
+{
     SetText(L"server", L"127.0.0.1");
     SetText(L"port", std::to_wstring(port));
     SetText(L"base_dn", L"ou=groups,dc=example,dc=org");
@@ -69,6 +72,11 @@ void SettingsKey::ConfigureMembersByDn(int port)
     SetText(L"schema", L"rfc2307bis");
     SetText(L"base_dn", L"ou=groups,dc=example,dc=org");
     SetText(L"user_container", L"ou=people,dc=example,dc=org");
+    ListAdminsStaffAndDevelopers();
+}
+
+void SettingsKey::ListAdminsStaffAndDevelopers()
+{
     SetList(L"adminGroup", {L"cn=admins,ou=groups,dc=example,dc=org"});
     SetList(L"userGroup", {L"cn=staff,ou=groups,dc=example,dc=org", L"cn=developers,ou=groups,dc=example,dc=org"});
 }

@@ -8,8 +8,6 @@
 
 class SettingsKey {
 public:
-    static const WCHAR kPath[];
-
     // Removes the key and everything under it.
     static void Remove();
     // Removes the key and creates it empty.
@@ -23,8 +21,13 @@ public:
     // entries a list held after them are deleted.
     static void SetList(const std::wstring &list, const std::vector<std::wstring> &entries);
 
-    // The directory settings for the tests' main slapd (dc=example,dc=org, posix users and groups).
+    // The directory settings for the tests' main slapd (dc=example,dc=org, posix users and groups),
+    // in a key made afresh.
     static void ConfigureExampleOrg(int port);
+    // The same settings added to the key as it is, after whatever it holds.
+    static void StoreExampleOrg(int port);
+    // Exactly admins for administrators, staff and developers for users (dc=example,dc=org).
+    static void ListAdminsStaffAndDevelopers();
     // The directory whose groups list members by DN (slapd's and the 389 Directory Server's copy),
     // with the layout's usual names: admins for administrators, staff and developers for users.
     static void ConfigureMembersByDn(int port);

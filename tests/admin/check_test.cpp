@@ -101,6 +101,12 @@ TEST_F(CheckTest, EachFaultIsReported)
         {"a backslash that escapes nothing",
          [] { SettingsKey::SetText(L"adminGroup0", L"cn=ad\\mins,ou=groups,dc=example,dc=org"); },
          "adminGroup0: not a DN (RFC 4514): a backslash", 2},
+        {"a group DN that ends with a blank",
+         [] { SettingsKey::SetText(L"userGroup1", L"cn=developers,ou=groups,dc=example,dc=org "); },
+         "userGroup1: not a DN (RFC 4514): a value ends with a blank (escape it or remove it)", 2},
+        {"a group DN with a blank before a comma",
+         [] { SettingsKey::SetText(L"adminGroup0", L"cn=admins ,ou=groups,dc=example,dc=org"); },
+         "adminGroup0: not a DN (RFC 4514): a value ends with a blank (escape it or remove it)", 2},
         {"an entry after a gap",
          [] { SettingsKey::SetText(L"adminGroup2", L"cn=netadmins,ou=groups,dc=example,dc=org"); },
          "adminGroup2: never read: the list ends at its gap, adminGroup1"},
@@ -207,12 +213,20 @@ TEST_F(CheckTest, EachLayoutsSettingsPass)
 // The mistakes each layout's administrators make most, and what the servers themselves demand.
 TEST_F(CheckTest, EachLayoutsCommonestMistakes)
 {
+    // A server that refuses every bind until TLS is on (confidentiality required), as no fixture's
+    // does: it lives for the whole table.
+    ScriptedLdapServer wantsTls(Relay2Port());
+    ASSERT_TRUE(wantsTls.Listening());
+    wantsTls.Answer(1, {LdapReply::BindResponse(13)});
     const struct {
         const char *what;
         void (*configure)();
         std::string reported;
         int problems = 1;
     } cases[] = {
+        {"a server that wants TLS for the bind", [] { ConfigureClean(Relay2Port()); },
+         "problem: tls: 127.0.0.1:" + std::to_string(Relay2Port()) + ", clear text: TLS required: the bind was "
+         "refused (LDAP error 13, confidentialityRequired): set tls (starttls or ldaps)\n"},
         {"slapd: member DNs with the schema left unset", [] {
              SettingsKey::ConfigureMembersByDn(BisPort());
              SettingsKey::Delete(L"schema");

@@ -91,6 +91,20 @@ for msi in "$work/Corvane-$version.msi" "$work/Corvane-$newer.msi"; do
         -z "$(echo "$table" | awk -F'\t' '$1 !~ /^Setting_/ && int($4 / 16) % 2 == 1 { print $1 }')"
 done
 
+# msiexec passes to the run that writes the settings (as SYSTEM, on Windows) only the properties
+# listed in SecureCustomProperties; Wine's msiexec makes no such run, so only the table shows one
+# missing. Every property a Registry value is formed from writes a setting.
+for msi in "$work/Corvane-$version.msi" "$work/Corvane-$newer.msi"; do
+    secure=$(msiinfo export "$msi" Property | tr -d '\r' | awk -F'\t' '$1 == "SecureCustomProperties" { print $2 }')
+    written=$(msiinfo export "$msi" Registry | tr -d '\r' | awk -F'\t' 'NR > 3 {
+        v = $5
+        while (match(v, /\[[A-Za-z_][A-Za-z0-9_.]*\]/)) { print substr(v, RSTART + 1, RLENGTH - 2); v = substr(v, RSTART + RLENGTH) }
+    }' | sort -u)
+    check "$(basename "$msi"): $settings_wxs properties write settings" test "$(echo "$written" | grep -c .)" = "$settings_wxs"
+    unlisted=$(for p in $written; do echo ";$secure;" | grep -q ";$p;" || echo "$p"; done)
+    check "$(basename "$msi"): each of them in SecureCustomProperties${unlisted:+ (not: $(echo $unlisted))}" test -z "$unlisted"
+done
+
 # What an interrupted run left would spoil every check below.
 uninstall_all
 forget_settings

@@ -120,19 +120,35 @@ TEST_F(HostileAnswersTest, OnlyTheAnswerThatWasAskedForCounts)
                           IntermediateResponse("1.3.6.1.4.1.4203.1.9.1.4", "x"), SearchEntry(kAdminsDn),
                           SearchDone(0)});
          }, 1, true, 1, ""},
-        {"a bind response inside a search answer", [](ScriptedLdapServer &s) {
+        // No part of a search's answer: the search fails and the logon with it, so neither the
+        // other search's group nor the entry before the message counts.
+        {"a bind response inside the membership answer", [](ScriptedLdapServer &s) {
              s.Answer(4, {SearchEntry(kStaffDn), BindResponse(0), SearchDone(0)});
-             s.Answer(3, {SearchDone(0)});
+         }, 0, false, 0, ""},
+        {"an extended response inside the membership answer", [](ScriptedLdapServer &s) {
+             s.Answer(4, {SearchEntry(kStaffDn), ExtendedResponse(0), SearchDone(0)});
+         }, 0, false, 0, ""},
+        {"a bind response inside the primary group answer", [](ScriptedLdapServer &s) {
+             s.Answer(3, {SearchEntry(kAdminsDn), BindResponse(0), SearchDone(0)});
+         }, 0, false, 0, ""},
+        {"an extended response inside the primary group answer", [](ScriptedLdapServer &s) {
+             s.Answer(3, {SearchEntry(kAdminsDn), ExtendedResponse(0), SearchDone(0)});
          }, 0, false, 0, ""},
     };
     // The listed entry that an ill-formed DN reads as, once the client repaired it.
     SettingsKey::SetText(L"adminGroup1", L"cn=\uFFFD,ou=groups,dc=example,dc=org");
+    // Every one of these answers decides at once. Wine's client takes an extended response as the
+    // end of the search's answer: a reader that passed over one would wait for the rest until the
+    // limit.
+    SettingsKey::SetNumber(L"timeout", 10);
     for (const auto &c : cases) {
         ScriptedLdapServer server(Relay2Port());
         ASSERT_TRUE(server.Listening());
         ScriptAlice(server);
         c.script(server);
+        const DWORD start = GetTickCount();
         const LogonOutcome got = RunLogon(plugin, L"alice", L"alice-pw");
+        EXPECT_LT(GetTickCount() - start, 5000u) << c.what << ": decided by the answer, not by the limit";
         EXPECT_EQ(got.result, c.result) << c.what;
         EXPECT_EQ(got.adminSet, c.admin) << c.what;
         EXPECT_EQ(std::string(got.errorText.begin(), got.errorText.end()), c.errorText) << c.what;
@@ -181,6 +197,117 @@ TEST_F(HostileAnswersTest, SettingTextsAndValuesBeyondAsciiReachTheServerAsTheir
     ASSERT_GE(requests.size(), 3u);
     EXPECT_EQ(requests[2].filter, Tlv(0xa3, Tlv(0x04, "gidNumber") + Tlv(0x04, "5\xC3\xA9")));
     EXPECT_EQ(requests[2].dn, "ou=gr\xC5\x8Dups,dc=example,dc=org");
+}
+
+TEST_F(HostileAnswersTest, ValuesThatAreNotExactUtf8AreNeitherSentNorCompared)
+{
+    // E0 80 AF is "/" in an overlong form: a lenient decoder reads it as "cn=/", a repairing one
+    // as U+FFFD. Either reading would be another value than the directory holds.
+    const std::string overlong = "\xE0\x80\xAF";
+    {
+        ScriptedLdapServer server(Relay2Port());
+        ASSERT_TRUE(server.Listening());
+        server.Answer(2, {SearchEntry(kAliceDn, {{"gidNumber", {"5" + overlong}}, {"uid", {"alice"}}}), SearchDone(0)});
+        const LogonOutcome got = RunLogon(plugin, L"alice", L"alice-pw");
+        EXPECT_EQ(got.result, 0);
+        size_t searches = 0;
+        for (const SeenRequest &r : server.Requests()) {
+            searches += r.op == 0x63;
+            EXPECT_EQ(r.filter.find("gidNumber"), std::string::npos) << "no primary group searched by the value";
+        }
+        EXPECT_EQ(searches, 2u) << "the user and the memberships";
+    }
+    // As a group's DN, beside list entries that equal every reading of it.
+    SettingsKey::SetList(L"adminGroup", {L"cn=/,ou=groups,dc=example,dc=org", L"cn=\uFFFD,ou=groups,dc=example,dc=org",
+                                         L"cn=\uFFFD\uFFFD,ou=groups,dc=example,dc=org",
+                                         L"cn=\uFFFD\uFFFD\uFFFD,ou=groups,dc=example,dc=org"});
+    ScriptedLdapServer server(Relay2Port());
+    ASSERT_TRUE(server.Listening());
+    ScriptAlice(server);
+    server.Answer(3, {SearchDone(0)});
+    server.Answer(4, {SearchEntry("cn=" + overlong + ",ou=groups,dc=example,dc=org"), SearchDone(0)});
+    const LogonOutcome got = RunLogon(plugin, L"alice", L"alice-pw");
+    EXPECT_EQ(got.result, 0);
+    EXPECT_FALSE(got.adminSet);
+    EXPECT_EQ(UserBinds(server), 0u);
+}
+
+TEST_F(HostileAnswersTest, AnIncompleteLevelEndsTheWalkOfGroupsThatListGroups)
+{
+    // alice's direct groups are g1 (or g1 to g51, a level asked in two parts of 50 and 1); her
+    // primary group is none. Request 5 is the first search of the level above them; a search
+    // that should not be sent is scripted to find staff, and a bind not scripted succeeds.
+    SettingsKey::SetText(L"schema", L"rfc2307bis");
+    auto group = [](int n) { return "cn=g" + std::to_string(n) + ",ou=groups,dc=example,dc=org"; };
+    const std::string referral = "ldap://127.0.0.1:" + std::to_string(ClosedPort()) + "/ou=groups,dc=example,dc=org";
+    const struct {
+        const char *what;
+        int direct;
+        std::vector<std::vector<ScriptedReply>> from5; // the answers to requests 5, 6...
+        int result;
+        size_t searches;
+    } cases[] = {
+        {"a complete level, then staff above it", 1,
+         {{SearchEntry(group(2)), SearchDone(0)}, {SearchEntry(kStaffDn), SearchDone(0)}}, 1, 6}, // and above staff
+        {"cut by a size limit", 1, {{SearchEntry(group(2)), SearchEntry(kStaffDn), SearchDone(4)}}, 0, 4},
+        {"holding a reference", 1,
+         {{SearchEntry(group(2)), SearchEntry(kStaffDn), SearchReference({referral}), SearchDone(0)}}, 0, 4},
+        {"ended by a referral", 1, {{SearchEntry(group(2)), SearchEntry(kStaffDn), SearchDone(10, {referral})}}, 0, 4},
+        {"its first part cut: the second is not asked", 51,
+         {{SearchEntry(group(100)), SearchDone(4)}, {SearchEntry(kStaffDn), SearchDone(0)}}, 0, 4},
+        {"its second part cut: the level above the first is not asked", 51,
+         {{SearchEntry(group(100)), SearchDone(0)}, {SearchEntry(group(101)), SearchDone(4)},
+          {SearchEntry(kStaffDn), SearchDone(0)}}, 0, 5},
+    };
+    for (const auto &c : cases) {
+        ScriptedLdapServer server(Relay2Port());
+        ASSERT_TRUE(server.Listening());
+        server.Answer(2, {SearchEntry(kAliceDn, {{"gidNumber", {"5999"}}, {"uid", {"alice"}}}), SearchDone(0)});
+        server.Answer(3, {SearchDone(0)});
+        std::vector<ScriptedReply> direct;
+        for (int i = 1; i <= c.direct; ++i)
+            direct.push_back(SearchEntry(group(i)));
+        direct.push_back(SearchDone(0));
+        server.Answer(4, std::move(direct));
+        int request = 5;
+        for (const auto &answer : c.from5)
+            server.Answer(request++, answer);
+        const LogonOutcome got = RunLogon(plugin, L"alice", L"alice-pw");
+        EXPECT_EQ(got.result, c.result) << c.what;
+        EXPECT_FALSE(got.adminSet) << c.what;
+        EXPECT_EQ(UserBinds(server), size_t(c.result)) << c.what;
+        size_t searches = 0;
+        for (const SeenRequest &r : server.Requests())
+            searches += r.op == 0x63;
+        EXPECT_EQ(searches, c.searches) << c.what;
+    }
+}
+
+TEST_F(HostileAnswersTest, TheThousandGroupsAreCountedOverThePrimaryGroupAndEveryLevel)
+{
+    // The primary group g0 is the first, the direct group g1 the second, and the level above g1
+    // brings the rest: staff as the thousandth group in all, or as the thousand-and-first.
+    SettingsKey::SetText(L"schema", L"rfc2307bis");
+    SettingsKey::SetNumber(L"timeout", 20); // Wine's client reads such an answer in about three seconds
+    auto group = [](int n) { return "cn=g" + std::to_string(n) + ",ou=groups,dc=example,dc=org"; };
+    for (const int staffAt : {1000, 1001}) {
+        ScriptedLdapServer server(Relay2Port());
+        ASSERT_TRUE(server.Listening());
+        server.Answer(2, {SearchEntry(kAliceDn, {{"gidNumber", {"5000"}}, {"uid", {"alice"}}}), SearchDone(0)});
+        server.Answer(3, {SearchEntry(group(0)), SearchDone(0)});
+        server.Answer(4, {SearchEntry(group(1)), SearchDone(0)});
+        std::vector<ScriptedReply> above;
+        for (int at = 3; at <= 1100; ++at)
+            above.push_back(SearchEntry(at == staffAt ? kStaffDn : group(at)));
+        above.push_back(SearchDone(0));
+        server.Answer(5, std::move(above));
+        const LogonOutcome got = RunLogon(plugin, L"alice", L"alice-pw");
+        EXPECT_EQ(got.result, staffAt == 1000 ? 1 : 0) << "staff as group " << staffAt;
+        size_t searches = 0;
+        for (const SeenRequest &r : server.Requests())
+            searches += r.op == 0x63;
+        EXPECT_EQ(searches, 4u) << "staff as group " << staffAt << ": the walk is full, no level above is asked";
+    }
 }
 
 TEST_F(HostileAnswersTest, GroupsThatListGroupsCountAThousandGroupsAtMostAndEachOnce)

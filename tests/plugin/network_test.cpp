@@ -200,6 +200,25 @@ TEST_F(NetworkTest, EveryWayOfOpeningEndsWithinTheLimitAndFailsOver)
     }
 }
 
+TEST_F(NetworkTest, AStartTlsNeverAnsweredEndsWithinALimitOfFiveSeconds)
+{
+    // The limit bounds the whole opening, StartTLS included, not each step of it: with the
+    // margin above a longer limit, a wait of twice the limit would show. The server stays
+    // silent for longer than that.
+    constexpr DWORD kFiveSecondsMs = 5000;
+    LdapRelay relay = LdapRelay::Stalling(RelayPort(), TlsPort(), 1, 12000);
+    ASSERT_TRUE(relay.Listening());
+    ConfigureServers(Host(RelayPort()));
+    SettingsKey::SetText(L"tls", L"starttls");
+    SettingsKey::SetNumber(L"timeout", kFiveSecondsMs / 1000);
+    const Timed t = TimedLogon(plugin, L"alice", L"alice-pw");
+    EXPECT_EQ(t.outcome.result, 0);
+    EXPECT_EQ(Narrow(t.outcome.errorText), kConnectionError);
+    EXPECT_EQ(relay.RequestsSeen(), 1) << "the StartTLS request, and nothing after it";
+    EXPECT_GE(t.ms, kFiveSecondsMs - kEarlyMs);
+    EXPECT_LT(t.ms, kFiveSecondsMs + kMarginMs);
+}
+
 TEST_F(NetworkTest, LdapsWithoutAPortConnectsTo636)
 {
     LdapRelay relay = LdapRelay::BytesOnly(636, LdapsPort());

@@ -1,10 +1,14 @@
 // The directory session against the tests' real slapd servers.
+#include "connection_settings.h"
 #include "directory_session.h"
 #include "settings_key.h"
 #include "slapd_log.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -21,6 +25,33 @@ protected:
     void TearDown() override { SettingsKey::Remove(); }
     SlapdLog log;
 };
+
+// The server list as the failover walks it. A logon cannot show a tab's part: Wine's client
+// splits a host text at a tab by itself.
+TEST(ServerListTest, BlanksAndTabsSeparateTheServers)
+{
+    const struct {
+        const wchar_t *list;
+        std::vector<std::wstring> servers;
+    } cases[] = {
+        {L"a b", {L"a", L"b"}},
+        {L"a\tb", {L"a", L"b"}},
+        {L"\ta \t b\t", {L"a", L"b"}},
+        {L"ldap1.example.org:389\t\tldap2.example.org", {L"ldap1.example.org:389", L"ldap2.example.org"}},
+        {L"a", {L"a"}},
+        {L"", {}},
+        {L" \t ", {}},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::wstring> got;
+        const WCHAR *next = c.list;
+        WCHAR host[kNarrowTextBlock];
+        for (int i = 0; i < 10 && NextServer(next, host); ++i)
+            got.push_back(host);
+        const std::wstring list(c.list);
+        EXPECT_EQ(got, c.servers) << "\"" << std::string(list.begin(), list.end()) << "\"";
+    }
+}
 
 TEST_F(SessionTest, PortTextReachesTheServerAsItsNumber)
 {

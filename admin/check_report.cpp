@@ -1,69 +1,37 @@
 #include "check_report.h"
 
 #include "print_text.h"
-
-#include <stdio.h>
-
-namespace {
-
-int problems = 0;
-
-} // namespace
-
-void Problem(const std::wstring &setting, const char *what)
-{
-    ++problems;
-    PrintFormat("  problem: %ls: %s\n", setting.c_str(), what);
-}
-
-void Warning(const std::wstring &setting, const char *what) { PrintFormat("  warning: %ls: %s\n", setting.c_str(), what); }
-
-int ProblemCount() { return problems; }
+#include "setting_names.h"
 
 namespace {
 
-const struct {
-    unsigned long code;
-    const char *name;
-} kNames[] = {
-    {1, "operationsError"},
-    {4, "sizeLimitExceeded"},
-    {8, "strongAuthRequired"},
-    {10, "referral"},
-    {13, "confidentialityRequired"},
-    {32, "noSuchObject"},
-    {48, "inappropriateAuthentication"},
-    {49, "invalidCredentials"},
-    {50, "insufficientAccessRights"},
-    {51, "busy"},
-    {52, "unavailable"},
-    {53, "unwillingToPerform"},
-    {81, "the client lost the server"},
-    {82, "the client's own error"},
-    {85, "the client's time limit"},
-    {91, "the client could not connect"},
-};
-
-const char *KnownName(unsigned long code)
+void Report(const char *kind, const std::wstring &setting, const std::string &what)
 {
-    for (const auto &known : kNames)
-        if (known.code == code)
-            return known.name;
-    return nullptr;
+    Print(kind);
+    PrintWide(setting.c_str());
+    Print(": ");
+    PrintLine(what.c_str());
 }
 
 } // namespace
 
-std::string LdapErrorText(unsigned long code)
+void CheckReport::Problem(const std::wstring &setting, const std::string &what)
 {
-    std::string text = "LDAP error " + std::to_string(code);
-    if (const char *name = KnownName(code))
-        text += std::string(", ") + name;
-    return text;
+    problemSettings_.push_back(setting);
+    Report("  problem: ", setting, what);
 }
 
-std::string LdapCodeName(unsigned long code)
+void CheckReport::Warning(const std::wstring &setting, const std::string &what)
 {
-    const char *name = KnownName(code);
-    return name ? name : "LDAP error " + std::to_string(code);
+    Report("  warning: ", setting, what);
+}
+
+void CheckReport::Line(const std::string &line) { PrintLine(line.c_str()); }
+
+bool CheckReport::NamesProblem(const std::wstring &setting) const
+{
+    for (const std::wstring &named : problemSettings_)
+        if (SameSettingName(named.c_str(), setting.c_str()))
+            return true;
+    return false;
 }

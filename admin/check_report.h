@@ -1,18 +1,27 @@
-// What corvane-admin check prints about one setting: problems, which it counts for its exit
-// status, and warnings, which it does not.
+// What corvane-admin check prints about the settings: problems, which it counts for its exit
+// status, and warnings, which it does not. One report per run, passed to each of its checks.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
+#include <vector>
 
-// "  problem: SETTING: WHAT", counted.
-void Problem(const std::wstring &setting, const char *what);
-// "  warning: SETTING: WHAT": worth knowing, but Corvane works as it is.
-void Warning(const std::wstring &setting, const char *what);
-// The problems reported so far.
-int ProblemCount();
+class CheckReport {
+public:
+    // "  problem: SETTING: WHAT", counted. The setting's name is printed as stored, in any
+    // script; `what` is UTF-8.
+    void Problem(const std::wstring &setting, const std::string &what);
+    // "  warning: SETTING: WHAT": worth knowing, but Corvane works as it is.
+    void Warning(const std::wstring &setting, const std::string &what);
+    // A line that judges nothing ("  server 127.0.0.1:389, ...").
+    void Line(const std::string &line);
 
-// "LDAP error 8, strongAuthRequired": the code with RFC 4511's name for it, where it has one
-// that an administrator meets.
-std::string LdapErrorText(unsigned long code);
-// The name alone ("strongAuthRequired"), or "result N" for a code without one here.
-std::string LdapCodeName(unsigned long code);
+    int Problems() const { return static_cast<int>(problemSettings_.size()); }
+    // Whether a problem was reported against this setting (its name in any letter case, as the
+    // registry compares names): a later check of the same value would only repeat it.
+    bool NamesProblem(const std::wstring &setting) const;
+
+private:
+    std::vector<std::wstring> problemSettings_; // one per problem
+};

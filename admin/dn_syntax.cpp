@@ -139,3 +139,21 @@ bool IsUserPrincipalName(const WCHAR *name)
             return false;
     }
 }
+
+bool IsDownLevelLogonName(const WCHAR *name)
+{
+    const WCHAR *slash = wcschr(name, L'\\');
+    if (!slash || slash == name || slash - name > 15 || !slash[1])
+        return false;
+    // What neither a NetBIOS name nor an account name may hold, blanks at either end included.
+    for (const WCHAR *p = name; p < slash; ++p)
+        if (*p < L' ' || wcschr(L"/:*?\"<>|", *p))
+            return false;
+    const WCHAR *account = slash + 1;
+    if (name[0] == L' ' || slash[-1] == L' ' || account[0] == L' ' || account[wcslen(account) - 1] == L' ')
+        return false;
+    for (const WCHAR *p = account; *p; ++p)
+        if (*p < L' ' || wcschr(L"\"/\\[]:;|=,+*?<>@", *p))
+            return false;
+    return true;
+}

@@ -11,3 +11,7 @@ bool IsDnSyntax(const WCHAR *dn, const char *&why);
 // True for a user principal name as Active Directory binds by one: a name, "@", and a DNS
 // domain (labels of letters, digits and hyphens, separated by dots), as reader@example.com.
 bool IsUserPrincipalName(const WCHAR *name);
+
+// True for a down-level logon name as Active Directory binds by one: a NetBIOS domain name (1 to
+// 15 characters), a backslash, and an account name, as EXAMPLE\reader.
+bool IsDownLevelLogonName(const WCHAR *name);

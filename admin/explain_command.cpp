@@ -1,20 +1,24 @@
 #include "explain_command.h"
 
 #include "account_name.h"
-#include "check_report.h"
 #include "connection_settings.h"
 #include "corvane.h"
 #include "directory_layout.h"
 #include "group_lists.h"
 #include "group_walk.h"
+#include "ldap_code_text.h"
 #include "logon_decision.h"
 #include "logon_observer.h"
 #include "opening_diagnosis.h"
 #include "print_text.h"
 #include "schema_name.h"
 #include "search_account.h"
+#include "session_settings.h"
+#include "setting_names.h"
 #include "settings.h"
+#include "stored_type_text.h"
 #include "text_conversion.h"
+#include "utf8_text.h"
 
 #include <wchar.h>
 
@@ -30,15 +34,19 @@ struct StoredList {
     const wchar_t *name;
     std::vector<std::wstring> entries; // "" where the index reads as none
     int gap = kListEntries;            // the first index that reads as none: the list's end
+    bool gapUnreadable = false;        // that entry is stored as a type Corvane does not read
 
-    explicit StoredList(const wchar_t *listName) : name(listName), entries(kListEntries)
+    StoredList(const SettingsReader &settings, const wchar_t *listName) : name(listName), entries(kListEntries)
     {
         for (int index = 0; index < kListEntries; ++index) {
-            WideText entry = ReadListEntry(name, index);
-            if (entry)
+            WideText entry = ReadListEntry(settings, name, index);
+            if (entry) {
                 entries[index] = entry.get();
-            else if (gap == kListEntries)
+            } else if (gap == kListEntries) {
                 gap = index;
+                WideText again;
+                gapUnreadable = !settings.ReadText(ListEntryName(name, index).c_str(), again);
+            }
         }
     }
 };
@@ -97,15 +105,36 @@ std::string FoundBy(LogonStep step)
 
 class ExplainingObserver : public LogonObserver {
 public:
-    ExplainingObserver(const DirectoryLayout &layout, const WCHAR *typed)
-        : admin_(L"adminGroup"), user_(L"userGroup"), schema_(layout.schema), nesting_(layout.nesting),
-          memberOf_(layout.MemberOf() != nullptr)
+    ExplainingObserver(const SettingsReader &settings, const DirectoryLayout &layout, const WCHAR *typed)
+        : admin_(settings, L"adminGroup"), user_(settings, L"userGroup"), schema_(layout.schema),
+          nesting_(layout.nesting), memberOf_(layout.MemberOf() != nullptr)
     {
+        WideText bindDn;
+        anonymous_ = !settings.ReadText(L"bind_dn", bindDn) || !bindDn;
         WideText account = AccountNameForSearch(typed, schema_ == Schema::Ad ? layout.Domains() : nullptr);
         NarrowText narrow = account ? ToNarrowText(account.get()) : nullptr;
         typed_ = narrow ? narrow.get() : "";
     }
 
+    void ServerTried(const WCHAR *host, const ConnectionSettings &settings, const ServerOpening &opening) override
+    {
+        servers.push_back(DiagnoseOpening(host, settings, anonymous_, opening));
+    }
+    void SettingsChanged() override
+    {
+        servers.clear();
+        userFound = listed = admin = passwordChecked = passwordAccepted = false;
+        entriesMatched = 0;
+        firstMatch.clear();
+        PrintLine("the settings changed while the logon read them: what it found is dropped, and it starts again on "
+                  "a new read");
+    }
+    void UserEntriesMatched(ULONG matches) override
+    {
+        entriesMatched = matches;
+        PrintFormat("  %lu entries of the user search hold the name typed: the user is not known for certain\n",
+                    static_cast<unsigned long>(matches));
+    }
     void SessionOpened(const WCHAR *host, const char *transport) override
     {
         // A logon that starts again (the settings changed under it) walks the groups afresh.
@@ -181,7 +210,8 @@ public:
             if (match.second >= 0) {
                 PrintFormat("    matches %ls%d\n", match.first->name, match.second);
                 if (firstMatch.empty())
-                    firstMatch = FoundBy(step) + " matches " + Narrow(match.first->name) + std::to_string(match.second);
+                    firstMatch =
+                        FoundBy(step) + " matches " + Utf8(match.first->name) + std::to_string(match.second);
                 listed = true;
                 admin |= match.first == &admin_;
             } else {
@@ -252,16 +282,26 @@ public:
             PrintLine("  nesting is 0: the groups that list the direct ones are not looked for");
     }
 
+    // The list entry that ended a list for being stored as a type Corvane does not read, where a
+    // list was read that far; none otherwise.
+    std::wstring UnreadableListEntry() const
+    {
+        for (const StoredList *list : {&admin_, &user_})
+            if (list->gapUnreadable)
+                return ListEntryName(list->name, list->gap);
+        return std::wstring();
+    }
+
     bool userFound = false, listed = false, admin = false, passwordChecked = false, passwordAccepted = false;
+    ULONG entriesMatched = 0;
     std::string firstMatch;
+    std::vector<ServerVerdict> servers; // each server the logon tried, as it came out
 
 private:
     static std::string Count(unsigned long count, const char *what)
     {
         return count ? std::to_string(count) + what : *what ? std::string("no") + what : std::string("none");
     }
-
-    static std::string Narrow(const wchar_t *text) { return std::string(text, text + wcslen(text)); }
 
     // The code's name, and what it means for the settings where it points at one.
     static std::string ResultMeaning(LogonStep step, ULONG code)
@@ -317,15 +357,29 @@ private:
     unsigned long direct_ = 0, groups_ = 0, deepest_ = 0, lastCode_ = 0;
     std::map<unsigned long, unsigned long> found_; // level: the new groups it found
     bool walkShown_ = false;
+    bool anonymous_ = true;
 };
 
-// A setting's text, and what stands for it where it is not set.
-void PrintSetting(const wchar_t *name, const DirectoryLayout *layout)
+// "stored as REG_DWORD, 4 bytes, which Corvane does not read (every logon is refused)"
+void PrintUnread(const SettingsReader &settings, const WCHAR *name)
+{
+    const StoredSetting stored = settings.Describe(name);
+    PrintFormat("%s, which Corvane does not read (every logon is refused)\n",
+                StoredAs(stored.type, stored.bytes).c_str());
+}
+
+// A setting's text as the plug-in's reader reads it, and what stands for it where it is not set.
+void PrintSetting(const SettingsReader &settings, const wchar_t *name, const DirectoryLayout *layout)
 {
     PrintFormat("  %ls: ", name);
-    NarrowText text = ReadSettingText(name);
+    WideText text;
+    if (!settings.ReadText(name, text)) {
+        PrintUnread(settings, name);
+        return;
+    }
     if (text) {
-        PrintLine(text.get());
+        PrintWide(text.get());
+        PrintLine(IsExactText(text.get()) ? "" : " (not exact UTF-16: it holds half of a surrogate pair)");
         return;
     }
     const WCHAR *usual = layout ? UsualAttribute(layout->schema, name) : nullptr;
@@ -341,15 +395,19 @@ void PrintSetting(const wchar_t *name, const DirectoryLayout *layout)
 }
 
 // The layout's own settings, and which of them the schema reads.
-void PrintLayout(const DirectoryLayout *layout)
+void PrintLayout(const SettingsReader &settings, const DirectoryLayout *layout)
 {
     if (!layout) {
         PrintLine("  schema, nesting, member_of, domain: one is not understood (every logon is refused)");
         return;
     }
     const char *schema = SchemaName(layout->schema);
-    NarrowText stored = ReadSettingText(L"schema");
-    PrintFormat("  schema: %s%s\n", stored ? stored.get() : schema, stored ? "" : " (not set)");
+    WideText stored;
+    settings.ReadText(L"schema", stored);
+    Print("  schema: ");
+    if (stored)
+        PrintWide(stored.get());
+    PrintFormat("%s\n", stored ? "" : (std::string(schema) + " (not set)").c_str());
     const bool bis = layout->schema == Schema::Rfc2307bis;
     PrintFormat("  nesting: %lu levels%s\n", static_cast<unsigned long>(layout->nesting), bis ? "" : " (not read)");
     for (const auto &[name, text, readBy] : {std::make_tuple(L"member_of", layout->MemberOf(), Schema::Rfc2307bis),
@@ -360,43 +418,72 @@ void PrintLayout(const DirectoryLayout *layout)
     }
 }
 
+// The decision on a logon the plug-in refused, and why, from what the observer heard.
+void PrintRefusal(const ExplainingObserver &observer, const SessionRefusal &refusal, const WCHAR *password)
+{
+    const std::wstring unreadEntry = observer.UnreadableListEntry();
+    if (refusal.refusedAsLogon)
+        PrintFormat("decision: refused: nothing was asked: %s\n", refusal.why.c_str());
+    else if (observer.entriesMatched > 1)
+        PrintFormat("decision: refused: %lu entries hold this name: none is known to be the user's\n",
+                    static_cast<unsigned long>(observer.entriesMatched));
+    else if (!observer.userFound)
+        PrintLine("decision: refused: no user entry was found for this name");
+    else if (!observer.listed)
+        PrintLine("decision: refused: none of the user's groups is in either list");
+    else if (!password || !*password)
+        PrintFormat("decision: refused: %s, but no password was given to check\n", observer.firstMatch.c_str());
+    else if (observer.passwordChecked && !observer.passwordAccepted)
+        PrintFormat("decision: refused: %s, but the directory refused the password\n", observer.firstMatch.c_str());
+    else if (!unreadEntry.empty())
+        PrintFormat("decision: refused: %s, but %s is stored as a type Corvane does not read, and a logon that meets "
+                    "it decides nothing\n",
+                    observer.firstMatch.c_str(), Utf8(unreadEntry.c_str()).c_str());
+    else
+        PrintLine("decision: refused: a request ran out of time or the server went away");
+}
+
 } // namespace
 
 int RunExplain(const WCHAR *userName, const WCHAR *password)
 {
+    // The tool's own reading of the key, by the plug-in's readers; the decision makes its own.
+    const SettingsReader settings = SettingsReader::Open(false);
     DirectoryLayout layout;
-    const bool understood = ReadDirectoryLayout(layout);
+    const bool understood = ReadDirectoryLayout(settings, layout);
     PrintLine("settings, as Corvane reads them:");
     for (const wchar_t *name : {L"server", L"port", L"tls", L"base_dn", L"filter", L"user_container",
                                 L"user_attribute", L"groupAttribute", L"bind_dn"})
-        PrintSetting(name, understood ? &layout : nullptr);
-    PrintLayout(understood ? &layout : nullptr);
+        PrintSetting(settings, name, understood ? &layout : nullptr);
+    PrintLayout(settings, understood ? &layout : nullptr);
     DWORD timeout = 0;
-    if (ReadSettingNumber(L"timeout", kDefaultTimeoutSeconds, timeout))
+    if (settings.ReadNumber(L"timeout", kDefaultTimeoutSeconds, timeout)) {
         PrintFormat("  timeout: %lu s\n", timeout);
-    else
-        PrintLine("  timeout: not understood (every logon is refused)");
-    PrintFormat("  required: %s\n", ReadSettingFlag(L"required") ? "1" : "not set (or not 1)");
-    PrintFormat("  search account password: %s\n", IsBindPasswordStored() ? "stored" : "not stored");
+    } else {
+        Print("  timeout: ");
+        PrintUnread(settings, L"timeout");
+    }
+    PrintFormat("  required: %s\n", settings.ReadFlag(L"required") ? "1" : "not set (or not 1)");
+    PrintFormat("  search account password: %s\n", IsBindPasswordStored(settings) ? "stored" : "not stored");
 
-    ExplainingObserver observer(layout, userName);
+    ExplainingObserver observer(settings, layout, userName);
     PrintLine("group lists:");
     observer.PrintLists();
 
     PrintLine("logon:");
     LoginInfo info{};
     const bool allowed = DecideLogon(userName, password, &info, &observer);
+    SessionSettings before;
+    const SessionRefusal refusal = ReadSessionSettings(settings, before);
     if (info.errorText) {
         GlobalFree(info.errorText);
-        const std::string before = RefusedBeforeAnyServer();
-        if (!before.empty()) {
-            PrintFormat("decision: error: Error connecting to server (no server was asked: %s)\n", before.c_str());
+        if (refusal && !refusal.refusedAsLogon) {
+            PrintFormat("decision: error: Error connecting to server (no server was asked: %s)\n",
+                        refusal.why.c_str());
             return 2;
         }
-        ConnectionSettings settings;
-        ReadConnectionSettings(settings);
-        for (const ServerTrial &trial : TryEveryServer(settings))
-            PrintFormat("  server %s\n", trial.line.c_str());
+        for (const ServerVerdict &server : observer.servers)
+            PrintFormat("  server %s\n", server.line.c_str());
         PrintLine("decision: error: Error connecting to server (no server completed the session's bind)");
         return 2;
     }
@@ -405,15 +492,6 @@ int RunExplain(const WCHAR *userName, const WCHAR *password)
         PrintFormat("decision: allowed%s: %s\n", info.isAdmin ? " as an administrator" : "", observer.firstMatch.c_str());
         return 0;
     }
-    if (!observer.userFound)
-        PrintLine("decision: refused: no user entry was found for this name");
-    else if (!observer.listed)
-        PrintLine("decision: refused: none of the user's groups is in either list");
-    else if (!password || !*password)
-        PrintFormat("decision: refused: %s, but no password was given to check\n", observer.firstMatch.c_str());
-    else if (observer.passwordChecked && !observer.passwordAccepted)
-        PrintFormat("decision: refused: %s, but the directory refused the password\n", observer.firstMatch.c_str());
-    else
-        PrintLine("decision: refused: a request ran out of time or the server went away");
+    PrintRefusal(observer, refusal, password);
     return 1;
 }

@@ -2,9 +2,14 @@
 // (schema, nesting, member_of, domain), as Corvane reads them.
 #pragma once
 
-#include "schema_name.h"
+#include "check_run.h"
 
-// Reports a value Corvane cannot understand as a problem, and a setting that the chosen schema
-// never reads as a warning. False when Corvane would refuse every logon for one of them.
-// `schema` is the one the setting names (rfc2307 when it names none Corvane knows).
-bool CheckLayoutSettings(Schema &schema);
+// The layout the settings name, for the checks that depend on it: the plug-in's reading where it
+// reads, otherwise the schema that the setting names (rfc2307 when it names none Corvane knows),
+// also where another of the layout's values is at fault.
+Schema NamedSchema(const SettingsReader &settings);
+
+// A schema name Corvane does not know is a problem, and so is a layout that the plug-in's reader
+// refuses where no other check named the value at fault; a setting that run.schema never reads
+// is a warning.
+void CheckLayoutSettings(CheckRun &run);

@@ -1,22 +1,26 @@
-// corvane-admin: each listed server opened again as Corvane opens it, and what each one answered.
+// corvane-admin: what each server's opening, made by the plug-in's own code, says about the
+// settings: for check, which tries every listed server, and for explain, whose logon reports the
+// servers it tried.
 #pragma once
 
 #include "connection_settings.h"
+#include "search_account.h"
+#include "server_opening.h"
 
 #include <string>
 #include <vector>
 
-struct ServerTrial {
-    bool opened = false;        // the session's bind succeeded within the limit
-    const WCHAR *setting = L""; // the setting to change, when it did not open
-    std::string line;           // "127.0.0.1:389, clear text: ...", in UTF-8
+struct ServerVerdict {
+    bool opened = false;              // the session's bind succeeded within the limit
+    const WCHAR *setting = L"server"; // the setting to change, when it did not open
+    std::string line;                 // "127.0.0.1:389, clear text: ...", in UTF-8
 };
 
-// Every server of `settings`, one after another, each within the limit Corvane gives it, also
-// past the first that opens. None when bind_dn is set and its password cannot be read (no
-// server is asked then).
-std::vector<ServerTrial> TryEveryServer(const ConnectionSettings &settings);
+// One opening as the plug-in reported it (LogonObserver::ServerTried). `anonymous`: no bind_dn.
+ServerVerdict DiagnoseOpening(const WCHAR *host, const ConnectionSettings &settings, bool anonymous,
+                              const ServerOpening &opening);
 
-// Why no session can be opened before any server is asked, or an empty text: a connection
-// setting, a schema setting or a search account's password that every logon stops at.
-std::string RefusedBeforeAnyServer();
+// Every server of `settings`, opened one after another by the plug-in's OpenOneServer, each with
+// the whole of the time a logon gives its first server, also past the first that opens; each
+// session is closed again at once.
+std::vector<ServerVerdict> TryEveryServer(const ConnectionSettings &settings, const SessionIdentity &identity);

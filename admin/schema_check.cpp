@@ -1,15 +1,12 @@
 #include "schema_check.h"
 
 #include "bounded_run.h"
-#include "check_report.h"
-#include "print_text.h"
+#include "directory_session.h"
+#include "ldap_code_text.h"
+#include "logon_clock.h"
 #include "schema_name.h"
 #include "server_schema.h"
-#include "settings.h"
-#include "text_conversion.h"
-
-#include <stdio.h>
-#include <string.h>
+#include "utf8_text.h"
 
 #include <memory>
 #include <string>
@@ -44,41 +41,43 @@ const SyntaxName *KnownSyntax(const std::string &oid)
 
 // The schema is read on a session of its own, on a thread of its own (RunWithin): its answer is
 // the longest any check asks for, and Wine's client never returns from one past a TLS record.
+// The job holds the session and the clock it points to, for as long as the thread may run.
 struct SchemaRead {
+    LogonClock clock;
+    DirectorySession session;
     std::string attribute;
     AttributeSyntax found;
 };
 
-void ReadOnOwnSession(SchemaRead &read)
-{
-    DirectorySession session = OpenDirectorySession();
-    read.found.code = LDAP_SERVER_DOWN;
-    if (session)
-        read.found = ReadAttributeSyntax(session, read.attribute);
-}
+void ReadOnOwnSession(SchemaRead &read) { read.found = ReadAttributeSyntax(read.session, read.attribute); }
 
 } // namespace
 
-bool CheckMemberAttribute(DWORD limitSeconds, Schema schema)
+bool CheckMemberAttribute(CheckRun &run, const SessionSettings &session)
 {
+    const Schema schema = run.schema;
     const std::string schemaName = SchemaName(schema);
-    const std::string schemaLabel =
-        "schema " + schemaName + (ReadSettingWideText(L"schema") ? "" : " (schema not set)");
-    std::string attribute, label;
-    if (NarrowText filter = ReadSettingText(L"filter")) {
-        attribute = label = filter.get();
-    } else if (const WCHAR *usual = UsualAttribute(schema, L"filter")) {
-        NarrowText name = ToNarrowText(usual);
-        attribute = name.get();
-        label = attribute + " (filter not set: the usual name under " + schemaName + ")";
-    } else {
+    WideText stored;
+    run.settings.ReadText(L"schema", stored);
+    const std::string schemaLabel = "schema " + schemaName + (stored ? "" : " (schema not set)");
+    const WCHAR *memberAttribute = session.search.MemberAttribute();
+    if (!memberAttribute)
         return false; // reported offline: filter not set
-    }
+    const std::string attribute = Utf8(memberAttribute);
+    WideText filter;
+    run.settings.ReadText(L"filter", filter);
+    const std::string label =
+        filter ? attribute : attribute + " (filter not set: the usual name under " + schemaName + ")";
 
     auto read = std::make_shared<SchemaRead>();
     read->attribute = attribute;
-    // The session was just opened once: one limit covers its opening and both searches.
-    const bool ended = RunWithin(limitSeconds ? 1000 * limitSeconds + 2000 : INFINITE, read, ReadOnOwnSession);
+    read->session = OpenDirectorySession(run.settings, read->clock);
+    read->session.domainScope = schema == Schema::Ad;
+    read->found.code = LDAP_SERVER_DOWN;
+    const DWORD limitSeconds = session.connection.limitSeconds;
+    // The session is open: one limit, and a little, covers both searches.
+    const bool ended = !read->session ||
+                       RunWithin(limitSeconds ? 1000 * limitSeconds + 2000 : INFINITE, read, ReadOnOwnSession);
     const AttributeSyntax found = ended ? read->found : AttributeSyntax();
     std::string what;
     switch (found.outcome) {
@@ -87,15 +86,15 @@ bool CheckMemberAttribute(DWORD limitSeconds, Schema schema)
                : found.code == LDAP_SUCCESS
                    ? "the server names no schema (no subschemaSubentry in its root DSE)"
                    : "the server's schema could not be read (" + LdapErrorText(found.code) + ")";
-        Warning(L"filter", (what + ": whether " + label + " holds names or DNs was not checked").c_str());
+        run.report.Warning(L"filter", what + ": whether " + label + " holds names or DNs was not checked");
         return false;
     case AttributeSyntax::Missing:
-        what = "the server's schema has no attribute " + label + ": no group is ever found by it";
-        Problem(L"filter", what.c_str());
+        run.report.Problem(L"filter",
+                           "the server's schema has no attribute " + label + ": no group is ever found by it");
         return false;
     case AttributeSyntax::NoSyntax:
-        Warning(L"filter", ("the server's schema gives " + label + " no syntax: whether it holds names or DNs was "
-                            "not checked").c_str());
+        run.report.Warning(L"filter", "the server's schema gives " + label +
+                                          " no syntax: whether it holds names or DNs was not checked");
         return false;
     case AttributeSyntax::Found:
         break;
@@ -105,15 +104,15 @@ bool CheckMemberAttribute(DWORD limitSeconds, Schema schema)
     const std::string kind = std::string(holdsDns ? "DNs" : "names") + " (syntax " +
                              (syntax ? syntax->name : found.syntax.c_str()) + ")";
     if (schema == Schema::Rfc2307 && holdsDns) {
-        what = "under " + schemaLabel + " the groups are searched for the user's logon name, but " + label +
-               " holds DNs: set schema to rfc2307bis (or ad)";
-        Problem(L"filter", what.c_str());
+        run.report.Problem(L"filter", "under " + schemaLabel + " the groups are searched for the user's logon name, "
+                                      "but " + label + " holds DNs: set schema to rfc2307bis (or ad)");
     } else if (schema != Schema::Rfc2307 && !holdsDns) {
-        what = "under " + schemaLabel + " the groups are searched for the user's DN, but " + label + " holds " +
-               kind + ": set filter to the attribute that lists members by DN (usually member), or schema to rfc2307";
-        Problem(L"filter", what.c_str());
+        run.report.Problem(L"filter", "under " + schemaLabel + " the groups are searched for the user's DN, but " +
+                                          label + " holds " + kind +
+                                          ": set filter to the attribute that lists members by DN (usually member), "
+                                          "or schema to rfc2307");
     } else {
-        PrintFormat("  filter: %s holds %s, as %s searches it\n", label.c_str(), kind.c_str(), schemaLabel.c_str());
+        run.report.Line("  filter: " + label + " holds " + kind + ", as " + schemaLabel + " searches it");
         return true;
     }
     return false;

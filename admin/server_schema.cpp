@@ -1,6 +1,6 @@
 #include "server_schema.h"
 
-#include "base_search.h"
+#include "search_answer.h"
 #include "text_conversion.h"
 
 #include <string.h>
@@ -95,16 +95,25 @@ const AttributeType *Find(const std::vector<AttributeType> &types, const std::st
     return nullptr;
 }
 
+// One entry read by the plug-in's own answer reader: a base search, within the session's limit.
+SearchOutcome ReadEntry(DirectorySession &session, const WCHAR *dn, const WCHAR *filter, WCHAR **attributes,
+                        SearchAnswer &answer)
+{
+    return SearchScoped(session, LDAP_SCOPE_BASE, 0, LogonStep{LogonStepKind::User}, nullptr, dn, filter, attributes,
+                        1, answer);
+}
+
 // The DN that the root DSE names for its schema; empty when it names none.
 std::wstring SubschemaDn(DirectorySession &session, ULONG &code)
 {
     WCHAR name[] = L"subschemaSubentry";
     WCHAR *attributes[] = {name, nullptr};
-    BaseEntry root = SearchBase(session, L"", L"(objectClass=*)", attributes);
+    SearchAnswer root;
+    ReadEntry(session, L"", L"(objectClass=*)", attributes, root);
     code = root.code;
-    if (!root.entry)
+    if (!root.entries.Count())
         return std::wstring();
-    LdapBinaryValues values(ldap_get_values_lenW(session.get(), root.entry.get(), name));
+    LdapBinaryValues values(ldap_get_values_lenW(session.get(), root.entries.At(0), name));
     if (!values || !values.get()[0])
         return std::wstring();
     WideText dn = WideFromUtf8(values.get()[0]->bv_val, values.get()[0]->bv_len);
@@ -121,19 +130,20 @@ AttributeSyntax ReadAttributeSyntax(DirectorySession &session, const std::string
         return result;
     WCHAR name[] = L"attributeTypes";
     WCHAR *attributes[] = {name, nullptr};
-    BaseEntry entry = SearchBase(session, subschema.c_str(), L"(objectClass=subschema)", attributes);
+    SearchAnswer entry;
+    ReadEntry(session, subschema.c_str(), L"(objectClass=subschema)", attributes, entry);
     result.code = entry.code;
-    if (!entry.entry)
+    if (!entry.entries.Count())
         return result;
     std::vector<AttributeType> types;
     {
-        LdapBinaryValues values(ldap_get_values_lenW(session.get(), entry.entry.get(), name));
+        LdapBinaryValues values(ldap_get_values_lenW(session.get(), entry.entries.At(0), name));
         for (berval **value = values.get(); value && *value; ++value) {
             AttributeType type;
             if (ParseAttributeType(**value, type))
                 types.push_back(type);
         }
-    } // the value list is released here, the entry with `entry`
+    } // the value list is released here, the entry with the answer
     if (types.empty())
         return result; // a subschema entry without attribute types is no schema to judge by
     const AttributeType *type = Find(types, attribute);

@@ -184,11 +184,40 @@ TEST_F(MisconfigurationTest, HowValuesAreStored)
              ConfigureClean(LdapPort());
              SettingsKey::SetText(L"timeout", L"5");
          },
-         {1, {"problem: timeout: not understood (a REG_DWORD of seconds; stored as REG_SZ, 4 bytes): every logon is "
-              "refused"}},
+         {1, {"problem: timeout: not understood (a REG_DWORD of seconds): every logon is refused: stored as REG_SZ, 4 "
+              "bytes, which Corvane does not read: store a REG_DWORD"}},
          L"alice", "alice-pw",
-         {2, {"decision: error: Error connecting to server (no server was asked: timeout holds a value Corvane does "
-              "not understand (a REG_DWORD of seconds, at most 86,400))"}}},
+         {2, {"  timeout: stored as REG_SZ, 4 bytes, which Corvane does not read (every logon is refused)\n",
+              "decision: error: Error connecting to server (no server was asked: timeout holds a value Corvane does "
+              "not understand (stored as REG_SZ, 4 bytes; a REG_DWORD of seconds, at most 86,400))"}}},
+        {"base_dn as REG_DWORD",
+         [] {
+             ConfigureClean(LdapPort());
+             SettingsKey::SetNumber(L"base_dn", 1);
+         },
+         {1, {"problem: base_dn: stored as REG_DWORD, 4 bytes: Corvane does not read it: every logon is refused: store "
+              "it as REG_SZ",
+              "live:\n  skipped: with the settings above Corvane opens no session\n", "1 problem\n"}},
+         L"alice", "alice-pw",
+         {1, {"  base_dn: stored as REG_DWORD, 4 bytes, which Corvane does not read (every logon is refused)\n",
+              "decision: refused: nothing was asked: base_dn holds a value Corvane does not understand (stored as "
+              "REG_DWORD, 4 bytes; text, exact UTF-16)\n",
+              "!search ("}},
+         0},
+        {"a user list's first entry as REG_DWORD",
+         [] {
+             ConfigureClean(LdapPort());
+             SettingsKey::SetNumber(L"userGroup0", 0);
+         },
+         {1, {"problem: userGroup0: stored as REG_DWORD, 4 bytes: Corvane does not read it: the list ends here, and "
+              "every logon that reads the list this far is refused: store it as REG_SZ",
+              "problem: userGroup1: never read: the list ends at its gap, userGroup0", "!skipped", "2 problems\n"}},
+         L"alice", "alice-pw",
+         {1, {"    matches adminGroup0\n",
+              "decision: refused: primary group matches adminGroup0, but userGroup0 is stored as a type Corvane does "
+              "not read, and a logon that meets it decides nothing\n",
+              "!bind as the user"}},
+         0},
         {"timeout 0",
          [] {
              ConfigureClean(LdapPort());
@@ -262,6 +291,43 @@ TEST_F(MisconfigurationTest, WhyEachServerFailed)
               "there: check server and port, and that the directory is running; logons go on to the next server",
               "  server 127.0.0.1:" + Port(LdapPort()) + ", clear text: anonymous bind accepted\n", "no problems\n"}},
          L"alice", "alice-pw", {0, {"decision: allowed as an administrator"}}, 1},
+        // A refused connection reads as refused whatever tls says, never as a refusal of StartTLS.
+        {"a dead first server under StartTLS",
+         [] {
+             ConfigureClean(TlsPort());
+             SettingsKey::SetText(L"server", L"127.0.0.1:" + std::to_wstring(ClosedPort()) + L" 127.0.0.1");
+             SettingsKey::SetText(L"tls", L"starttls");
+             // Wine's client never returns from the schema's answer over TLS: check waits this long for it.
+             SettingsKey::SetNumber(L"timeout", 2);
+         },
+         {0, {"warning: server: 127.0.0.1:" + Port(ClosedPort()) +
+              ", StartTLS: connection refused or lost (LDAP error 81, the client lost the server): nothing answers "
+              "there: check server and port, and that the directory is running; logons go on to the next server",
+              "  server 127.0.0.1:" + Port(TlsPort()) + ", StartTLS: anonymous bind accepted\n", "!StartTLS refused",
+              "no problems\n"}},
+         L"alice", "alice-pw",
+         {0, {"server that answered: 127.0.0.1, StartTLS", "decision: allowed as an administrator"}}, 1},
+        {"nothing listening, under StartTLS",
+         [] {
+             ConfigureClean(ClosedPort());
+             SettingsKey::SetText(L"tls", L"starttls");
+         },
+         {1, {"problem: server: 127.0.0.1:" + Port(ClosedPort()) + ", StartTLS: connection refused or lost (LDAP error "
+              "81, the client lost the server)",
+              "!StartTLS refused", "!problem: tls"}},
+         L"alice", "alice-pw",
+         {2, {"  server 127.0.0.1:" + Port(ClosedPort()) + ", StartTLS: connection refused or lost",
+              "!StartTLS refused", kRefusedByServer}}},
+        {"nothing listening, under LDAPS",
+         [] {
+             ConfigureClean(ClosedPort());
+             SettingsKey::SetText(L"tls", L"ldaps");
+         },
+         {1, {"problem: server: 127.0.0.1:" + Port(ClosedPort()) +
+                  ", LDAPS: connection refused or lost (LDAP error 81, the client lost the server)",
+              "!problem: tls"}},
+         L"alice", "alice-pw",
+         {2, {"  server 127.0.0.1:" + Port(ClosedPort()) + ", LDAPS: connection refused or lost", kRefusedByServer}}},
     });
 }
 
@@ -294,8 +360,8 @@ TEST_F(MisconfigurationTest, ToolsAreBoundedByTheTimeout)
             const DWORD start = GetTickCount();
             const AdminRun run = RunAdmin(arguments, "alice-pw\n");
             const DWORD elapsed = GetTickCount() - start;
-            // explain waits for the server twice: its logon, then the trial that says why it failed.
-            EXPECT_LT(elapsed, 2 * 1000 * kLimitSeconds + 4000) << c.what << ": " << arguments << "\n" << run.output;
+            // Each waits for the server once: explain says why from its own logon's opening.
+            EXPECT_LT(elapsed, 1000 * kLimitSeconds + 4000) << c.what << ": " << arguments << "\n" << run.output;
             EXPECT_NE(run.output.find(c.line), std::string::npos) << c.what << ": " << arguments << "\n" << run.output;
             EXPECT_NE(run.exitCode, 0u) << c.what << ": " << arguments << "\n" << run.output;
         }

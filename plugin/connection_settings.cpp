@@ -4,10 +4,12 @@
 
 #include <wchar.h>
 
-bool ReadTransport(Transport &transport)
+bool ReadTransport(const SettingsReader &reader, Transport &transport)
 {
-    WideText tls = ReadSettingWideText(L"tls");
+    WideText tls;
     transport = Transport::Clear;
+    if (!reader.ReadText(L"tls", tls))
+        return false;
     if (!tls)
         return true;
     if (_wcsicmp(tls.get(), L"starttls") == 0)
@@ -25,16 +27,16 @@ bool IsBlank(WCHAR c) { return c == L' ' || c == L'\t'; }
 
 } // namespace
 
-const WCHAR *ReadConnectionSettings(ConnectionSettings &settings)
+const WCHAR *ReadConnectionSettings(const SettingsReader &reader, ConnectionSettings &settings)
 {
-    if (!ReadExactSettingText(L"server", settings.servers))
+    if (!reader.ReadExactText(L"server", settings.servers))
         return L"server";
     WideText portText;
-    if (!ReadExactSettingText(L"port", portText))
+    if (!reader.ReadExactText(L"port", portText))
         return L"port";
-    if (!ReadTransport(settings.transport))
+    if (!ReadTransport(reader, settings.transport))
         return L"tls";
-    if (!ReadSettingNumber(L"timeout", kDefaultTimeoutSeconds, settings.limitSeconds) ||
+    if (!reader.ReadNumber(L"timeout", kDefaultTimeoutSeconds, settings.limitSeconds) ||
         settings.limitSeconds > kMaxTimeoutSeconds)
         return L"timeout";
     // A missing port is 636 for LDAPS; otherwise the port text as it is, 0 without digits.
@@ -54,6 +56,17 @@ bool NextServer(const WCHAR *&next, WCHAR (&host)[kNarrowTextBlock])
     host[length] = 0;
     next += length;
     return true;
+}
+
+ULONG CountServers(const WCHAR *servers)
+{
+    if (!servers)
+        return 1;
+    ULONG count = 0;
+    WCHAR host[kNarrowTextBlock];
+    for (const WCHAR *next = servers; NextServer(next, host);)
+        ++count;
+    return count;
 }
 
 const char *TransportName(Transport transport)

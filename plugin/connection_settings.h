@@ -3,6 +3,7 @@
 #pragma once
 
 #include "server_opening.h"
+#include "settings.h"
 #include "text_blocks.h"
 #include "text_conversion.h"
 
@@ -22,10 +23,13 @@ struct ConnectionSettings {
 // The settings as the plug-in reads them. Null when every one is understood; otherwise the name
 // of the first that is not (a server or port not exact UTF-16, a tls naming no transport, a
 // timeout that is not a REG_DWORD or is more than a day), and no session may be opened.
-const WCHAR *ReadConnectionSettings(ConnectionSettings &settings);
+const WCHAR *ReadConnectionSettings(const SettingsReader &reader, ConnectionSettings &settings);
 
-// The `tls` setting alone; false for a value that names no transport.
-bool ReadTransport(Transport &transport);
+// The `tls` setting alone; false for a value that names no transport or is not stored as text.
+bool ReadTransport(const SettingsReader &reader, Transport &transport);
+
+// How many servers a logon may try: the hosts of the list, or the client's default host alone.
+ULONG CountServers(const WCHAR *servers);
 
 // The next host of the list from `next` on, into `host`, and `next` moved past it; false when
 // the list holds no more.

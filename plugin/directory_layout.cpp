@@ -21,10 +21,12 @@ const UsualName kUsualNames[] = {
     {Schema::Ad, L"filter", L"member"},
 };
 
-bool ReadSchema(Schema &schema)
+bool ReadSchema(const SettingsReader &reader, Schema &schema)
 {
     schema = Schema::Rfc2307;
-    WideText text = ReadSettingWideText(L"schema");
+    WideText text;
+    if (!reader.ReadText(L"schema", text))
+        return false;
     if (!text)
         return true;
     // Letter case aside, as Windows administrators write such names; nothing else is tolerated.
@@ -40,10 +42,10 @@ bool ReadSchema(Schema &schema)
 }
 
 // The setting's exact text into `units`, empty when it is not set; false when it is not exact.
-bool ReadLayoutText(const WCHAR *name, WCHAR (&units)[kLayoutTextUnits])
+bool ReadLayoutText(const SettingsReader &reader, const WCHAR *name, WCHAR (&units)[kLayoutTextUnits])
 {
     WideText text;
-    if (!ReadExactSettingText(name, text))
+    if (!reader.ReadExactText(name, text))
         return false;
     units[0] = 0;
     if (text)
@@ -53,15 +55,15 @@ bool ReadLayoutText(const WCHAR *name, WCHAR (&units)[kLayoutTextUnits])
 
 } // namespace
 
-bool ReadDirectoryLayout(DirectoryLayout &layout)
+bool ReadDirectoryLayout(const SettingsReader &reader, DirectoryLayout &layout)
 {
-    if (!ReadSchema(layout.schema))
+    if (!ReadSchema(reader, layout.schema))
         return false;
     // Read under every schema, so that a value Corvane cannot understand is never silently
     // ignored by one layout and obeyed by another.
-    if (!ReadSettingNumber(L"nesting", 3, layout.nesting))
+    if (!reader.ReadNumber(L"nesting", 3, layout.nesting))
         return false;
-    return ReadLayoutText(L"member_of", layout.memberOf) && ReadLayoutText(L"domain", layout.domains);
+    return ReadLayoutText(reader, L"member_of", layout.memberOf) && ReadLayoutText(reader, L"domain", layout.domains);
 }
 
 const WCHAR *UsualAttribute(Schema schema, const WCHAR *settingName)

@@ -4,6 +4,8 @@
 
 #include "text_blocks.h"
 
+class SettingsReader;
+
 enum class Schema {
     Rfc2307,    // groups list members by logon name (memberUid); the primary group by number
     Rfc2307bis, // groups list members by DN, and may list other groups
@@ -27,7 +29,7 @@ struct DirectoryLayout {
 
 // The layout the settings describe; false when `schema`, `nesting`, `member_of` or `domain` hold
 // something Corvane does not understand: the logon then refuses as if no server answered.
-bool ReadDirectoryLayout(DirectoryLayout &layout);
+bool ReadDirectoryLayout(const SettingsReader &reader, DirectoryLayout &layout);
 
 // The name a search setting takes when it is missing: the schema's usual attribute, or none
 // (rfc2307 has none, and Active Directory finds the primary group by RID, not by an attribute).

@@ -5,7 +5,7 @@
 #include "nested_groups.h"
 #include "search_answer.h"
 #include "search_filter.h"
-#include "settings.h"
+#include "search_settings.h"
 #include "text_conversion.h"
 
 #include <string.h>
@@ -22,28 +22,6 @@ WCHAR kNoAttribute[] = L"1.1";
 
 bool IsAsciiLetter(WCHAR c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
 bool IsAsciiDigit(WCHAR c) { return c >= L'0' && c <= L'9'; }
-
-// A setting a search is made of, read exactly; false when it is there but is not exact UTF-16,
-// which the client would send repaired. The session is then closed.
-bool ReadSearchSetting(DirectorySession &session, const WCHAR *name, WideText &text)
-{
-    if (ReadExactSettingText(name, text))
-        return true;
-    session.Fail();
-    return false;
-}
-
-// The same, where the layout has a usual name for a missing setting.
-bool ReadLayoutSetting(DirectorySession &session, const DirectoryLayout &layout, const WCHAR *name, WideText &text)
-{
-    if (!ReadSearchSetting(session, name, text))
-        return false;
-    if (!text) {
-        if (const WCHAR *usual = UsualAttribute(layout.schema, name))
-            text = CopyWideText(usual);
-    }
-    return true;
-}
 
 LdapWideText EntryDn(DirectorySession &session, LDAPMessage *entry)
 {
@@ -133,67 +111,97 @@ struct PrimaryGroupKey {
     WideText groupSid;     // Active Directory without groupAttribute: the primary group's SID
 };
 
-// The user search: the user's DN and spelling, and what names the primary group. False when the
-// session was closed on the way.
-bool FindUserEntry(DirectorySession &session, LogonObserver *trace, const DirectoryLayout &layout,
-                   const WCHAR *typedName, const char *typedUtf8, const WCHAR *groupAttribute,
-                   UserAndPrimaryGroup &found, PrimaryGroupKey &key)
+// More entries than a directory holds for one logon name; an answer with more cannot say who
+// the user is.
+constexpr ULONG kUserEntriesKept = 16;
+
+// What the user search asks for: the group attribute and the name's own attribute, and what the
+// layout reads of the entry. Null (all attributes) in rfc2307 without a group attribute, whose
+// list would hold no name.
+WCHAR **UserSearchAttributes(const DirectoryLayout &layout, const SearchSettings &search, WCHAR *(&attributes)[5])
 {
-    WideText userContainer, userAttribute;
-    if (!ReadSearchSetting(session, L"user_container", userContainer) ||
-        !ReadLayoutSetting(session, layout, L"user_attribute", userAttribute))
-        return false;
-    if (!userAttribute)
-        return true;
-    const bool bySid = layout.schema == Schema::Ad && !groupAttribute;
-    const WCHAR *memberOf = layout.schema == Schema::Rfc2307bis ? layout.MemberOf() : nullptr;
-    // The group attribute and the name's own attribute, and what the layout reads of the entry;
-    // in rfc2307 without a group attribute the list holds no name, which asks for all attributes.
-    WCHAR *attributes[5] = {};
     int n = 0;
-    if (groupAttribute)
-        attributes[n++] = const_cast<WCHAR *>(groupAttribute);
-    attributes[n++] = userAttribute.get();
-    if (bySid) {
+    if (search.GroupAttribute())
+        attributes[n++] = const_cast<WCHAR *>(search.GroupAttribute());
+    attributes[n++] = const_cast<WCHAR *>(search.UserAttribute());
+    if (layout.schema == Schema::Ad && !search.GroupAttribute()) {
         attributes[n++] = const_cast<WCHAR *>(L"objectSid");
         attributes[n++] = const_cast<WCHAR *>(L"primaryGroupID");
     }
-    if (memberOf)
-        attributes[n++] = const_cast<WCHAR *>(memberOf);
-    const bool askAll = layout.schema == Schema::Rfc2307 && !groupAttribute;
-    WideText filter = FormEqualityFilter(userAttribute.get(), typedUtf8, strlen(typedUtf8), kUserFilterBytes);
-    SearchAnswer answer;
-    const SearchOutcome outcome = SearchSubtree(session, {LogonStepKind::User}, trace, userContainer.get(),
-                                                filter.get(), askAll ? nullptr : attributes, 1, answer);
+    if (layout.schema == Schema::Rfc2307bis && layout.MemberOf())
+        attributes[n++] = const_cast<WCHAR *>(layout.MemberOf());
+    attributes[n] = nullptr;
+    return layout.schema == Schema::Rfc2307 && !search.GroupAttribute() ? nullptr : attributes;
+}
+
+// The user search and its confirmation: the one entry of the answer that holds the name typed
+// (ConfirmedName), and that value in `name`. None when no entry does, and none when more than
+// one does: one entry's password would otherwise win another's groups. An entry that holds the
+// name as one of several values is the user only when it is the only such entry. False when the
+// session was closed on the way.
+bool FindUserEntry(DirectorySession &session, const DirectoryLayout &layout, const SearchSettings &search,
+                   const WCHAR *typedName, const char *typedUtf8, LogonObserver *trace, SearchAnswer &answer,
+                   LDAPMessage *&user, NarrowText &name)
+{
+    user = nullptr;
+    WCHAR *attributes[5] = {};
+    WCHAR **asked = UserSearchAttributes(layout, search, attributes);
+    WideText filter = FormEqualityFilter(search.UserAttribute(), typedUtf8, strlen(typedUtf8), kUserFilterBytes);
+    const SearchOutcome outcome = SearchSubtree(session, {LogonStepKind::User}, trace, search.UserContainer(),
+                                                filter.get(), asked, kUserEntriesKept, answer);
     if (outcome != SearchOutcome::Found)
         return !ClosesSession(outcome);
-    LDAPMessage *entry = answer.entries.At(0); // only the first counts, in the server's order
+    ULONG matches = 0;
+    for (ULONG i = 0; i < answer.entries.Count(); ++i) {
+        LDAPMessage *entry = answer.entries.At(i);
+        NarrowText confirmed = ConfirmedName(session, entry, search.UserAttribute(), typedName);
+        if (trace) {
+            LdapWideText dn = EntryDn(session, entry);
+            trace->UserEntry(dn.get(), confirmed.get());
+        }
+        if (confirmed && ++matches == 1) {
+            user = entry;
+            name = std::move(confirmed);
+        }
+    }
+    // Entries past those kept may hold the name too: such an answer names no one for certain.
+    if (answer.received > answer.entries.Count())
+        matches = answer.received;
+    if (matches > 1) {
+        if (trace)
+            trace->UserEntriesMatched(matches);
+        user = nullptr;
+        name.reset();
+    }
+    return true;
+}
+
+// What the user's entry says of the primary group and of member_of, and its DN and spelling into
+// `found`; nothing when its DN is no DN to bind as.
+void TakeUserEntry(DirectorySession &session, const DirectoryLayout &layout, const SearchSettings &search,
+                   LDAPMessage *entry, NarrowText name, LogonObserver *trace, UserAndPrimaryGroup &found,
+                   PrimaryGroupKey &key)
+{
     LdapWideText userDn = EntryDn(session, entry);
     if (!IsBindableDn(userDn.get()))
-        return true;
-    NarrowText name = ConfirmedName(session, entry, userAttribute.get(), typedName);
-    if (trace)
-        trace->UserEntry(userDn.get(), name.get());
-    if (!name)
-        return true; // found by the directory's matching rules, but not the name typed
-    if (groupAttribute) {
-        key.groupValue = FirstGroupValue(session, entry, groupAttribute);
+        return;
+    if (search.GroupAttribute()) {
+        key.groupValue = FirstGroupValue(session, entry, search.GroupAttribute());
         if (trace)
             trace->GroupValue(key.groupValue.get());
-    } else if (bySid) {
+    } else if (layout.schema == Schema::Ad) {
         key.groupSid = ReadPrimaryGroupSid(session, entry);
         if (trace)
             trace->PrimaryGroupSid(key.groupSid.get());
     } else if (trace) {
         trace->GroupValue(nullptr);
     }
-    if (memberOf) {
-        ReadMemberOf(session, entry, memberOf, found.memberOf);
+    if (layout.schema == Schema::Rfc2307bis && layout.MemberOf()) {
+        ReadMemberOf(session, entry, layout.MemberOf(), found.memberOf);
         found.memberOfRead = true;
     }
     found.userDn = std::move(userDn);
     found.userName = std::move(name);
-    return true;
 }
 
 // The groups under base_dn whose `attribute` equals `value` (UTF-8), each offered to the walk;
@@ -225,27 +233,30 @@ bool IsBindableDn(const WCHAR *dn)
 }
 
 UserAndPrimaryGroup FindUserAndPrimaryGroup(DirectorySession &session, const DirectoryLayout &layout,
-                                            const WCHAR *typedName, const char *typedUtf8, LogonObserver *trace)
+                                            const SearchSettings &search, const WCHAR *typedName,
+                                            const char *typedUtf8, LogonObserver *trace)
 {
     UserAndPrimaryGroup found;
-    WideText groupAttribute;
-    PrimaryGroupKey key;
-    if (!ReadLayoutSetting(session, layout, L"groupAttribute", groupAttribute) ||
-        !FindUserEntry(session, trace, layout, typedName, typedUtf8, groupAttribute.get(), found, key)) {
-        found.sessionLost = true;
+    if (!search.UserAttribute())
         return found;
-    }
+    PrimaryGroupKey key;
+    {
+        SearchAnswer answer;
+        LDAPMessage *user = nullptr;
+        NarrowText name;
+        if (!FindUserEntry(session, layout, search, typedName, typedUtf8, trace, answer, user, name)) {
+            found.sessionLost = true;
+            return found;
+        }
+        if (user)
+            TakeUserEntry(session, layout, search, user, std::move(name), trace, found, key);
+    } // the user search's answer is released here, before the next search
     if (!found.userDn || (!key.groupValue && !key.groupSid))
         return found;
 
-    WideText baseDn;
-    if (!ReadSearchSetting(session, L"base_dn", baseDn)) {
-        found.sessionLost = true;
-        return found;
-    }
     // The SID is digits and dashes, which Active Directory accepts in a filter as they are.
     NarrowText sidUtf8 = key.groupSid ? ToNarrowText(key.groupSid.get()) : nullptr;
-    WideText filter = key.groupValue ? FormEqualityFilter(groupAttribute.get(), key.groupValue.get(),
+    WideText filter = key.groupValue ? FormEqualityFilter(search.GroupAttribute(), key.groupValue.get(),
                                                           strlen(key.groupValue.get()), kGroupFilterBytes)
                       : sidUtf8      ? FormEqualityFilter(L"objectSid", sidUtf8.get(), strlen(sidUtf8.get()),
                                                           kGroupFilterBytes)
@@ -253,7 +264,7 @@ UserAndPrimaryGroup FindUserAndPrimaryGroup(DirectorySession &session, const Dir
     key = PrimaryGroupKey();
     WCHAR *dnOnly[] = {kNoAttribute, nullptr};
     SearchAnswer answer;
-    found.sessionLost = ClosesSession(SearchSubtree(session, {LogonStepKind::PrimaryGroup}, trace, baseDn.get(),
+    found.sessionLost = ClosesSession(SearchSubtree(session, {LogonStepKind::PrimaryGroup}, trace, search.BaseDn(),
                                                     filter.get(), dnOnly, 1, answer));
     // The code is not consulted: a group found before a size limit struck is still the group. But
     // a referral is no answer of this server's, and an answer that never ended is no answer.
@@ -262,15 +273,12 @@ UserAndPrimaryGroup FindUserAndPrimaryGroup(DirectorySession &session, const Dir
     return found;
 }
 
-bool VisitMemberships(DirectorySession &session, const DirectoryLayout &layout, const UserAndPrimaryGroup &found,
-                      const char *userName, GroupWalk &walk, LogonObserver *trace)
+bool VisitMemberships(DirectorySession &session, const DirectoryLayout &layout, const SearchSettings &search,
+                      const UserAndPrimaryGroup &found, const char *userName, GroupWalk &walk, LogonObserver *trace)
 {
-    WideText baseDn, memberAttribute;
-    if (!ReadSearchSetting(session, L"base_dn", baseDn) ||
-        !ReadLayoutSetting(session, layout, L"filter", memberAttribute))
-        return false;
+    const WCHAR *baseDn = search.BaseDn(), *memberAttribute = search.MemberAttribute();
     if (layout.schema == Schema::Rfc2307)
-        return !ClosesSession(OfferGroupsWhere(session, trace, baseDn.get(), memberAttribute.get(), userName, walk,
+        return !ClosesSession(OfferGroupsWhere(session, trace, baseDn, memberAttribute, userName, walk,
                                                nullptr));
     // Groups that list members by DN: without the user's entry there is nothing to search by.
     NarrowText userDn = found.userDn ? ToNarrowText(found.userDn.get()) : nullptr;
@@ -278,23 +286,23 @@ bool VisitMemberships(DirectorySession &session, const DirectoryLayout &layout, 
         return true;
     if (layout.schema == Schema::Ad) {
         // LDAP_MATCHING_RULE_IN_CHAIN: every group that holds the user at any depth, in one search.
-        const size_t length = wcslen(memberAttribute.get());
+        const size_t length = wcslen(memberAttribute);
         static const WCHAR kInChain[] = L":1.2.840.113556.1.4.1941:";
         WideText inChain = AllocWideText(length + ARRAYSIZE(kInChain));
         if (!inChain)
             return true; // nothing asked, nothing found
-        wcscpy(inChain.get(), memberAttribute.get());
+        wcscpy(inChain.get(), memberAttribute);
         wcscat(inChain.get(), kInChain);
-        return !ClosesSession(OfferGroupsWhere(session, trace, baseDn.get(), inChain.get(), userDn.get(), walk, nullptr));
+        return !ClosesSession(OfferGroupsWhere(session, trace, baseDn, inChain.get(), userDn.get(), walk, nullptr));
     }
     DnList direct;
     if (found.memberOfRead) {
         for (ULONG i = 0; i < found.memberOf.Count() && !walk.Full(); ++i)
             walk.Offer({LogonStepKind::MemberOf}, found.memberOf.At(i), &direct);
-    } else if (ClosesSession(OfferGroupsWhere(session, trace, baseDn.get(), memberAttribute.get(), userDn.get(), walk,
+    } else if (ClosesSession(OfferGroupsWhere(session, trace, baseDn, memberAttribute, userDn.get(), walk,
                                               &direct))) {
         return false;
     }
-    return FollowNestedGroups(session, trace, baseDn.get(), memberAttribute.get(), layout.nesting, std::move(direct),
+    return FollowNestedGroups(session, trace, baseDn, memberAttribute, layout.nesting, std::move(direct),
                               walk);
 }

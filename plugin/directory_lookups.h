@@ -6,6 +6,7 @@
 #include "dn_list.h"
 #include "group_walk.h"
 #include "ldap_holders.h"
+#include "search_settings.h"
 #include "text_blocks.h"
 
 struct UserAndPrimaryGroup {
@@ -20,17 +21,16 @@ struct UserAndPrimaryGroup {
 // A request that fails closes the session (DirectorySession::Fail); what it would have found
 // is then missing, and the logon refuses. `trace`, when given, hears of every step.
 
-// A missing user_attribute, filter or groupAttribute stands for the layout's usual name.
-
-// The user's own entry under user_container: the first entry the search returns, and only when
-// one of its values of user_attribute equals the name typed, ignoring letter case as Windows
-// does for account names (an exact value preferred); a DN that is blank, not a DN, or that the
-// client had to repair is no entry to bind as. With it, the primary group under base_dn: the
-// group that carries the first value of groupAttribute in the user's entry or, in Active
-// Directory without groupAttribute, the group whose objectSid is the user's domain SID and
-// primaryGroupID. `typedUtf8` is the typed name in UTF-8.
+// The user's own entry under user_container: the one entry of the search's answer of which a
+// value of user_attribute equals the name typed, ignoring letter case as Windows does for
+// account names (an exact value preferred); none when no entry or more than one does. A DN that
+// is blank, not a DN, or that the client had to repair is no entry to bind as. With it, the
+// primary group under base_dn: the group that carries the first value of groupAttribute in the
+// user's entry or, in Active Directory without groupAttribute, the group whose objectSid is the
+// user's domain SID and primaryGroupID. `typedUtf8` is the typed name in UTF-8.
 UserAndPrimaryGroup FindUserAndPrimaryGroup(DirectorySession &session, const DirectoryLayout &layout,
-                                            const WCHAR *typedName, const char *typedUtf8, LogonObserver *trace);
+                                            const SearchSettings &search, const WCHAR *typedName,
+                                            const char *typedUtf8, LogonObserver *trace);
 
 // The user's groups under base_dn, offered to the walk in the server's order; an entry without a
 // DN is passed over. Nothing is offered when filter is not set or a search did not end in
@@ -41,8 +41,8 @@ UserAndPrimaryGroup FindUserAndPrimaryGroup(DirectorySession &session, const Dir
 //   values), then `nesting` levels of the groups that list those;
 // - Active Directory: the groups that hold the user's DN at any depth (the matching rule in chain).
 // False when a request closed the session.
-bool VisitMemberships(DirectorySession &session, const DirectoryLayout &layout, const UserAndPrimaryGroup &found,
-                      const char *userName, GroupWalk &walk, LogonObserver *trace);
+bool VisitMemberships(DirectorySession &session, const DirectoryLayout &layout, const SearchSettings &search,
+                      const UserAndPrimaryGroup &found, const char *userName, GroupWalk &walk, LogonObserver *trace);
 
 // True for a DN that a bind may name: not empty, no repair mark, and starting as a DN does
 // (an attribute type, then "=").

@@ -1,35 +1,39 @@
 #include "directory_session.h"
 
-#include "connection_settings.h"
 #include "logon_observer.h"
-#include "search_account.h"
 #include "server_opening.h"
-#include "settings.h"
 #include "text_conversion.h"
 
 #include <wchar.h>
 
-DirectorySession::DirectorySession(LdapSession handle, DWORD limitSeconds)
-    : handle_(std::move(handle)), limitSeconds_(limitSeconds)
+DirectorySession::DirectorySession(LdapSession handle, DWORD limitSeconds, const LogonClock *clock)
+    : handle_(std::move(handle)), limitSeconds_(limitSeconds), clock_(clock)
 {
 }
 
-bool DirectorySession::WaitUntil(DWORD deadline, l_timeval &wait) const
+ULONGLONG DirectorySession::Deadline() const
+{
+    const DWORD waitMs = clock_ ? clock_->WaitMs(limitSeconds_) : limitSeconds_ ? 1000 * limitSeconds_ : INFINITE;
+    return waitMs == INFINITE ? LogonClock::kUnbounded : GetTickCount64() + waitMs;
+}
+
+bool DirectorySession::WaitUntil(ULONGLONG deadline, l_timeval &wait) const
 {
     if (!Limited())
         return true;
-    const LONG left = static_cast<LONG>(deadline - GetTickCount());
-    if (left <= 0)
+    const ULONGLONG now = GetTickCount64();
+    if (deadline <= now)
         return false;
-    wait.tv_sec = left / 1000;
-    wait.tv_usec = (left % 1000) * 1000;
+    const ULONGLONG left = deadline - now; // at most a day
+    wait.tv_sec = static_cast<LONG>(left / 1000);
+    wait.tv_usec = static_cast<LONG>(left % 1000) * 1000;
     return true;
 }
 
-ULONG DirectorySession::AwaitResult(ULONG messageId, ULONG expectedType)
+ULONG DirectorySession::AwaitResult(ULONG messageId, ULONG expectedType, LdapWideText *serverText)
 {
     l_timeval wait{0, 0};
-    const DWORD deadline = Deadline();
+    const ULONGLONG deadline = Deadline();
     LDAPMessage *rawResult = nullptr;
     const ULONG got = WaitUntil(deadline, wait) ? ldap_result(get(), messageId, LDAP_MSG_ALL,
                                                               Limited() ? &wait : nullptr, &rawResult)
@@ -45,35 +49,61 @@ ULONG DirectorySession::AwaitResult(ULONG messageId, ULONG expectedType)
     // Another kind of answer under the request's message ID is no answer to it, whatever its code.
     if (got != expectedType)
         return LDAP_PROTOCOL_ERROR;
+    if (serverText) {
+        ULONG code = LDAP_OTHER;
+        WCHAR *text = nullptr;
+        if (ldap_parse_resultW(get(), result.get(), &code, nullptr, &text, nullptr, nullptr, FALSE) == LDAP_SUCCESS) {
+            serverText->reset(text);
+            return code;
+        }
+    }
     return ldap_result2error(get(), result.get(), 0);
 }
 
 void DirectorySession::Fail() { handle_.reset(); }
 
-ULONG SimpleBind(DirectorySession &session, const WCHAR *dn, const WCHAR *password)
+ULONG SimpleBind(DirectorySession &session, const WCHAR *dn, const WCHAR *password, bool *sent,
+                 LdapWideText *serverText)
 {
     // Asynchronous even without a limit, so that the answer's kind is checked: the synchronous
     // calls take any message under the bind's ID for its answer.
     const ULONG messageId = dn ? ldap_simple_bindW(session.get(), const_cast<WCHAR *>(dn), const_cast<WCHAR *>(password))
                                : ldap_simple_bindA(session.get(), nullptr, nullptr);
+    if (sent)
+        *sent = messageId != static_cast<ULONG>(-1);
     return messageId == static_cast<ULONG>(-1) ? ULONG(LDAP_SERVER_DOWN)
-                                               : session.AwaitResult(messageId, LDAP_RES_BIND);
+                                               : session.AwaitResult(messageId, LDAP_RES_BIND, serverText);
 }
 
-DirectorySession OpenDirectorySession(LogonObserver *observer)
+DirectorySession OpenOneServer(const ConnectionSettings &settings, const SessionIdentity &identity,
+                               const WCHAR *host, const LogonClock &clock, LogonObserver *observer)
 {
-    ConnectionSettings settings;
-    if (ReadConnectionSettings(settings))
-        return {};
-    // The search account's password lives only until the session is open (or none could be).
-    SessionIdentity identity;
-    if (!ReadSessionIdentity(identity))
-        return {};
-
     // The library's default, so the new session inherits it. Wine answers a null session with
     // LDAP_PARAM_ERROR; the session's own option is the one that counts.
     ULONG defaultVersion = LDAP_VERSION3;
     ldap_set_option(nullptr, LDAP_OPT_PROTOCOL_VERSION, &defaultVersion);
+    ServerOpening opening;
+    LdapSession handle = OpenServerWithin(host, settings.port, settings.transport, settings.limitSeconds,
+                                          clock.WaitMs(settings.limitSeconds), identity, &opening);
+    if (observer)
+        observer->ServerTried(host, settings, opening);
+    if (!handle)
+        return {};
+    if (observer)
+        observer->SessionOpened(host ? host : L"(the client's default host)", TransportName(settings.transport));
+    return DirectorySession(std::move(handle), settings.limitSeconds, &clock);
+}
+
+DirectorySession OpenDirectorySession(const SettingsReader &reader, LogonClock &clock, LogonObserver *observer)
+{
+    ConnectionSettings settings;
+    if (ReadConnectionSettings(reader, settings))
+        return {};
+    clock.Bound(CountServers(settings.servers.get()), settings.limitSeconds);
+    // The search account's password lives only until the session is open (or none could be).
+    SessionIdentity identity;
+    if (!ReadSessionIdentity(reader, identity))
+        return {};
 
     // Several servers, separated by blanks or tabs: one at a time, each within the limit, since a
     // client given the whole list moves past a refused server but waits on a silent one. A
@@ -83,15 +113,9 @@ DirectorySession OpenDirectorySession(LogonObserver *observer)
         WCHAR host[kNarrowTextBlock];
         if (next && !NextServer(next, host))
             break;
-        LdapSession handle =
-            OpenServerWithin(next ? host : nullptr, settings.port, settings.transport, settings.limitSeconds, identity);
-        if (handle) {
-            DirectorySession session(std::move(handle), settings.limitSeconds);
-            if (observer)
-                observer->SessionOpened(next ? host : L"(the client's default host)",
-                                        TransportName(settings.transport));
+        DirectorySession session = OpenOneServer(settings, identity, next ? host : nullptr, clock, observer);
+        if (session)
             return session;
-        }
     } while (next);
     return {};
 }

@@ -19,7 +19,7 @@ int __cdecl UserLogin(const WCHAR *userName, const WCHAR *password, LoginInfo *i
 
 int __cdecl IsRequired(void)
 {
-    return ReadSettingFlag(L"required") ? 1 : 0;
+    return SettingsReader::Open(false).ReadFlag(L"required") ? 1 : 0;
 }
 
 const WCHAR *__cdecl AboutPlugin(void)

@@ -9,11 +9,13 @@ namespace {
 constexpr int kValueNameUnits = 2048;
 } // namespace
 
-WideText ReadListEntry(const WCHAR *listName, int index)
+WideText ReadListEntry(const SettingsReader &settings, const WCHAR *listName, int index)
 {
     WCHAR valueName[kValueNameUnits];
     wsprintfW(valueName, L"%s%d", listName, index);
-    return ReadSettingWideText(valueName);
+    WideText entry;
+    settings.ReadText(valueName, entry);
+    return entry;
 }
 
 int GroupList::Find(const WCHAR *dn)
@@ -23,7 +25,7 @@ int GroupList::Find(const WCHAR *dn)
         if (wcscmp(entries_[index].get(), dn) == 0)
             return index;
     while (!ended_ && read_ < kListEntries) {
-        WideText entry = ReadListEntry(name_, read_);
+        WideText entry = ReadListEntry(settings_, name_, read_);
         if (!entry) {
             ended_ = true; // a gap ends the list: nothing past it is ever read
             break;

@@ -5,11 +5,14 @@
 
 #include <windows.h>
 
+class SettingsReader;
+
 constexpr int kListEntries = 256;
 
-// The list's entry at `index` as the logon reads it (any type of value, as every text setting);
-// none where it reads as none, which ends the list.
-WideText ReadListEntry(const WCHAR *listName, int index);
+// The list's entry at `index` as the logon reads it, a text setting; none where it reads as none,
+// which ends the list. An entry stored as another type than text reads as none too, and the
+// reader remembers it: the logon that met it is refused.
+WideText ReadListEntry(const SettingsReader &settings, const WCHAR *listName, int index);
 
 // One list as far as the logon has read it. Entries are read from index 0, each at most once
 // per logon, and only as far as a question needs: up to its match or to the list's end (the
@@ -17,7 +20,7 @@ WideText ReadListEntry(const WCHAR *listName, int index);
 // which a logon makes afresh, so a change to a list takes effect at the next logon.
 class GroupList {
 public:
-    explicit GroupList(const WCHAR *listName) : name_(listName) {}
+    GroupList(const SettingsReader &settings, const WCHAR *listName) : settings_(settings), name_(listName) {}
     GroupList(const GroupList &) = delete;
     GroupList &operator=(const GroupList &) = delete;
 
@@ -27,6 +30,7 @@ public:
     int Find(const WCHAR *dn);
 
 private:
+    const SettingsReader &settings_;
     const WCHAR *name_;
     WideText entries_[kListEntries];
     int read_ = 0;      // entries_[0 .. read_-1] hold the list's first entries

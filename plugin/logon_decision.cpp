@@ -6,6 +6,7 @@
 #include "directory_session.h"
 #include "group_lists.h"
 #include "logon_observer.h"
+#include "search_settings.h"
 #include "settings.h"
 #include "text_conversion.h"
 
@@ -18,16 +19,23 @@ struct GroupFlags {
     bool admin = false;
 };
 
-// What one attempt at a logon came to.
-struct Outcome {
+// What a logon's searches came to, before the password is checked: the session they ran on and
+// the user's entry, kept for the one bind that follows.
+struct Findings {
+    DirectorySession session;
+    LdapWideText userDn;
     GroupFlags flags;
     bool connectionFailed = false;
 };
 
 // What one logon knows: its flags, and both lists as far as it has read them.
 struct LogonState {
-    GroupList adminList{L"adminGroup"};
-    GroupList userList{L"userGroup"};
+    explicit LogonState(const SettingsReader &settings)
+        : adminList(settings, L"adminGroup"), userList(settings, L"userGroup")
+    {
+    }
+    GroupList adminList;
+    GroupList userList;
     GroupFlags flags;
     LogonObserver *observer = nullptr;
 };
@@ -53,8 +61,10 @@ void GrantByGroupLists(LogonStep step, const WCHAR *groupDn, void *context)
         state.observer->Compared(step, groupDn, adminIndex, userIndex);
 }
 
-GroupFlags DecideOnOpenSession(DirectorySession &session, const DirectoryLayout &layout, const WCHAR *userName,
-                               const WCHAR *password, LogonObserver *trace)
+// The user's groups put to the lists, and the user's DN into `userDn`. No flag when a request
+// failed on the way: whatever was found before then decides nothing.
+GroupFlags FindGroups(DirectorySession &session, const SettingsReader &settings, const DirectoryLayout &layout,
+                      const SearchSettings &search, const WCHAR *userName, LogonObserver *trace, LdapWideText &userDn)
 {
     // The account name without a domain that is this one's; a name of another domain is searched
     // for by no one.
@@ -64,12 +74,13 @@ GroupFlags DecideOnOpenSession(DirectorySession &session, const DirectoryLayout 
     if (!typedUtf8)
         return GroupFlags();
 
-    LogonState state;
+    LogonState state(settings);
     state.observer = trace;
     // Directories whose groups list groups may name one group many times over: each is put to
     // the lists once, and a cycle ends. rfc2307 puts every answer to the lists, as it always has.
     GroupWalk walk(GrantByGroupLists, &state, layout.schema != Schema::Rfc2307);
-    UserAndPrimaryGroup found = FindUserAndPrimaryGroup(session, layout, accountName.get(), typedUtf8.get(), trace);
+    UserAndPrimaryGroup found =
+        FindUserAndPrimaryGroup(session, layout, search, accountName.get(), typedUtf8.get(), trace);
     if (found.primaryGroupDn) {
         walk.Offer({LogonStepKind::PrimaryGroup}, found.primaryGroupDn.get(), nullptr);
         found.primaryGroupDn.reset();
@@ -78,36 +89,59 @@ GroupFlags DecideOnOpenSession(DirectorySession &session, const DirectoryLayout 
     // exactly, and the user may have typed it in any case. Without an entry, the name as typed;
     // that logon is refused in any case. Every membership is put to the lists, also once both
     // flags are set, for the reason above.
-    const bool membershipsAnswered =
-        VisitMemberships(session, layout, found, found.userName ? found.userName.get() : typedUtf8.get(), walk, trace);
-
-    GroupFlags flags = state.flags;
-    // A request that failed closed the session: whatever was found before decides nothing. (A
-    // password check that fails so refuses by itself.)
+    const bool membershipsAnswered = VisitMemberships(session, layout, search, found,
+                                                      found.userName ? found.userName.get() : typedUtf8.get(), walk,
+                                                      trace);
     if (found.sessionLost || !membershipsAnswered)
         return GroupFlags();
-    if (flags.allowed && !VerifyUserPassword(session, found.userDn.get(), password, trace))
-        flags.allowed = false;
-    return flags; // the groups met, the lists, the user DN, then the narrow user name, are released here
+    userDn = std::move(found.userDn);
+    return state.flags; // the groups met, the lists, then the narrow user name, are released here
 }
 
-Outcome Attempt(const WCHAR *userName, const WCHAR *password, LogonObserver *observer)
+// Everything a logon asks the directory, on one read of the settings; the password is not sent.
+Findings Search(const SettingsReader &settings, const WCHAR *userName, LogonClock &clock, LogonObserver *observer)
 {
-    Outcome outcome;
+    Findings findings;
     // A layout Corvane cannot understand is refused as no server would be: nothing is sent.
     DirectoryLayout layout;
-    if (!ReadDirectoryLayout(layout)) {
-        outcome.connectionFailed = true;
-        return outcome;
+    if (!ReadDirectoryLayout(settings, layout)) {
+        findings.connectionFailed = true;
+        return findings;
     }
-    DirectorySession session = OpenDirectorySession(observer);
+    // A search setting that cannot be sent as stored: refused before anything is asked.
+    SearchSettings search;
+    if (!ReadSearchSettings(settings, layout, search))
+        return findings;
+    DirectorySession session = OpenDirectorySession(settings, clock, observer);
     if (!session) {
-        outcome.connectionFailed = true;
-        return outcome;
+        findings.connectionFailed = true;
+        return findings;
     }
     session.domainScope = layout.schema == Schema::Ad;
-    outcome.flags = DecideOnOpenSession(session, layout, userName, password, observer);
-    return outcome; // the session, then the layout, are released here
+    findings.flags = FindGroups(session, settings, layout, search, userName, observer, findings.userDn);
+    findings.session = std::move(session);
+    return findings;
+}
+
+// The decision on findings made on one state of the settings: the user's one bind, and the flags.
+bool Conclude(const SettingsReader &settings, Findings &findings, const WCHAR *password, const LogonClock &clock,
+              LoginInfo *info, LogonObserver *observer)
+{
+    // A logon past its bound is refused as such: no server was found wanting.
+    if (findings.connectionFailed && !clock.Expired()) {
+        // The host owns the copy from here on; a null pointer when none could be made.
+        info->errorText = CopyWideText(L"Error connecting to server").release();
+        return false;
+    }
+    // A value stored as a type its setting is not (a list entry among them) decides nothing; nor
+    // does a bind that could no longer be waited for.
+    if (findings.connectionFailed || !settings.EveryValueRead() || !findings.flags.allowed || clock.Expired())
+        return false;
+    if (!VerifyUserPassword(findings.session, findings.userDn.get(), password, observer))
+        return false;
+    if (findings.flags.admin)
+        info->isAdmin = 1;
+    return true;
 }
 
 } // namespace
@@ -116,25 +150,20 @@ bool DecideLogon(const WCHAR *userName, const WCHAR *password, LoginInfo *info, 
 {
     if (!info)
         return false;
-    // One state of the settings per logon: when the key was written while the logon read it
-    // (a Group Policy refresh rewrites the lists), the logon starts again from the top, once; a
-    // key that changes again refuses the logon rather than decide by a mix of two states.
-    FILETIME before = ReadSettingsStamp();
-    Outcome outcome = Attempt(userName, password, observer);
-    FILETIME after = ReadSettingsStamp();
-    if (CompareFileTime(&before, &after) != 0) {
-        before = after;
-        outcome = Attempt(userName, password, observer);
-        after = ReadSettingsStamp();
-        if (CompareFileTime(&before, &after) != 0)
+    // One state of the settings per logon: the key tells of every change made while the logon
+    // reads it (a Group Policy refresh rewrites the lists). Then the searches run again, once, on
+    // a new read; a key that changes again refuses the logon rather than decide by a mix of two
+    // states. The password is sent only after the last look, so that a restart never sends it
+    // twice: one wrong password counts one failure at the directory.
+    LogonClock clock;
+    for (int read = 1;; ++read) {
+        SettingsReader settings = SettingsReader::Open();
+        Findings findings = Search(settings, userName, clock, observer);
+        if (!settings.Changed())
+            return Conclude(settings, findings, password, clock, info, observer);
+        if (read == 2)
             return false;
-    }
-    if (outcome.connectionFailed) {
-        // The host owns the copy from here on; a null pointer when none could be made.
-        info->errorText = CopyWideText(L"Error connecting to server").release();
-        return false;
-    }
-    if (outcome.flags.allowed && outcome.flags.admin)
-        info->isAdmin = 1;
-    return outcome.flags.allowed;
+        if (observer)
+            observer->SettingsChanged();
+    } // the findings (the user's DN, then the session), then the settings key, are released here
 }

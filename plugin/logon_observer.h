@@ -18,9 +18,17 @@ struct LogonStep {
     DWORD level = 0; // NestedLevel: 1 for the groups that list the direct ones
 };
 
+struct ConnectionSettings;
+struct ServerOpening;
+
 class LogonObserver {
 public:
     virtual ~LogonObserver() = default;
+    // One server's opening and what it came to (`host` none: the client's default host).
+    virtual void ServerTried(const WCHAR *host, const ConnectionSettings &settings, const ServerOpening &opening)
+    {
+        (void)host, (void)settings, (void)opening;
+    }
     // The server that completed the session's opening bind, and how it was reached.
     virtual void SessionOpened(const WCHAR *host, const char *transport) = 0;
     // One search as it was sent, with the server's result code and the entries it sent.
@@ -29,6 +37,9 @@ public:
     // The user's entry, and the value of user_attribute that names the user there (UTF-8): none
     // when no value equals the name typed, and then the entry is not the user's.
     virtual void UserEntry(const WCHAR *userDn, const char *name) = 0;
+    // How many entries of the user search hold the name typed, when that is not exactly one:
+    // the user is not known for certain, and the logon is refused without a bind.
+    virtual void UserEntriesMatched(ULONG matches) { (void)matches; }
     // The first value of the group attribute (UTF-8); none when the entry has none or it is not exact.
     virtual void GroupValue(const char *value) = 0;
     // Active Directory: the SID the primary group is looked for by; none when the entry's
@@ -37,4 +48,7 @@ public:
     // One group DN put to both lists: the index of its entry in each, or -1.
     virtual void Compared(LogonStep step, const WCHAR *groupDn, int adminIndex, int userIndex) = 0;
     virtual void PasswordChecked(bool accepted) = 0;
+    // The settings key changed while the logon read it: what it found is dropped, and the
+    // searches run again on a new read of the settings.
+    virtual void SettingsChanged() {}
 };

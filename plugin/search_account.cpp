@@ -10,12 +10,23 @@ const WCHAR kSearchAccountValue[] = L"bind_password";
 
 namespace {
 
+const WCHAR kSearchAccountSubkey[] = L"Secret";
+
 constexpr DWORD kMaxBlobBytes = 4096;
 
-// The stored blob, decrypted; empty when there is none or it does not decrypt to a text.
-SecretText ReadSecret()
+// The search account's subkey, opened under the settings key the logon reads.
+RegistryKey OpenSecretKey(const SettingsReader &settings)
 {
-    RegistryKey key = OpenQueryKey(kSearchAccountKey);
+    HKEY key = nullptr;
+    if (!settings.get() || RegOpenKeyExW(settings.get(), kSearchAccountSubkey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return nullptr;
+    return RegistryKey(key);
+}
+
+// The stored blob, decrypted; empty when there is none or it does not decrypt to a text.
+SecretText ReadSecret(const SettingsReader &settings)
+{
+    RegistryKey key = OpenSecretKey(settings);
     if (!key)
         return {};
     BYTE blob[kMaxBlobBytes];
@@ -57,16 +68,17 @@ SecretText SecretText::Copy() const
     return SecretText(copy, bytes_, release_);
 }
 
-bool IsBindPasswordStored()
+bool IsBindPasswordStored(const SettingsReader &settings)
 {
-    return OpenQueryKey(kSearchAccountKey) != nullptr;
+    return OpenSecretKey(settings) != nullptr;
 }
 
-bool ReadSessionIdentity(SessionIdentity &identity)
+bool ReadSessionIdentity(const SettingsReader &settings, SessionIdentity &identity)
 {
-    identity.dn = ReadSettingWideText(L"bind_dn");
+    if (!settings.ReadText(L"bind_dn", identity.dn))
+        return false;
     if (!identity.dn)
         return true;
-    identity.password = ReadSecret();
+    identity.password = ReadSecret(settings);
     return identity.password.get() != nullptr;
 }

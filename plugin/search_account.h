@@ -7,13 +7,15 @@
 
 #include <windows.h>
 
+class SettingsReader;
+
 // Where the password lives: HKLM, this subkey, this REG_BINARY value.
 extern const WCHAR kSearchAccountKey[];
 extern const WCHAR kSearchAccountValue[];
 
 // Whether the search account's key is there, which corvane-admin makes only with a password in
 // it (not whether the password decrypts).
-bool IsBindPasswordStored();
+bool IsBindPasswordStored(const SettingsReader &settings);
 
 // A decrypted password: wiped and released (LocalFree, as DPAPI hands it over) by its holder.
 class SecretText {
@@ -60,6 +62,7 @@ struct SessionIdentity {
 };
 
 // What the session binds as: anonymously without `bind_dn`; with it, as that DN with its stored
-// password. False when bind_dn is set and its password is missing or cannot be decrypted: such a
-// logon must never fall back to the anonymous bind.
-bool ReadSessionIdentity(SessionIdentity &identity);
+// password, read from the settings key's subkey. False when bind_dn is set and its password is
+// missing or cannot be decrypted, or bind_dn is not stored as text: such a logon must never fall
+// back to the anonymous bind.
+bool ReadSessionIdentity(const SettingsReader &settings, SessionIdentity &identity);

@@ -38,6 +38,13 @@ bool EntryList::Add(LdapResult entry)
 SearchOutcome SearchSubtree(DirectorySession &session, LogonStep step, LogonObserver *trace, const WCHAR *base,
                             const WCHAR *filter, WCHAR **attributes, ULONG keep, SearchAnswer &answer)
 {
+    return SearchScoped(session, LDAP_SCOPE_SUBTREE, 0, step, trace, base, filter, attributes, keep, answer);
+}
+
+SearchOutcome SearchScoped(DirectorySession &session, ULONG scope, ULONG sizeLimit, LogonStep step,
+                           LogonObserver *trace, const WCHAR *base, const WCHAR *filter, WCHAR **attributes,
+                           ULONG keep, SearchAnswer &answer)
+{
     if (!session) // closed when an earlier request failed
         return SearchOutcome::Failed;
     if (!filter)
@@ -46,13 +53,12 @@ SearchOutcome SearchSubtree(DirectorySession &session, LogonStep step, LogonObse
     LDAPControlW domainScope = {kDomainScopeOid, {0, nullptr}, FALSE};
     LDAPControlW *serverControls[] = {&manageDsaIt, session.domainScope ? &domainScope : nullptr, nullptr};
     ULONG messageId = 0;
-    const DWORD deadline = session.Deadline();
+    const ULONGLONG deadline = session.Deadline();
     // The server's own time limit is the same as the client's wait.
-    answer.code = ldap_search_extW(session.get(), const_cast<WCHAR *>(base), LDAP_SCOPE_SUBTREE,
-                                   const_cast<WCHAR *>(filter), attributes, 0, serverControls, nullptr,
-                                   session.LimitSeconds(), 0, &messageId);
+    answer.code = ldap_search_extW(session.get(), const_cast<WCHAR *>(base), scope, const_cast<WCHAR *>(filter),
+                                   attributes, 0, serverControls, nullptr, session.LimitSeconds(), sizeLimit,
+                                   &messageId);
     bool timedOut = false, unreadable = false;
-    ULONG entries = 0; // received, kept or not
     for (ULONG messages = 0; answer.code == LDAP_SUCCESS && !answer.done; ++messages) {
         l_timeval wait{0, 0};
         if (messages == kMaxMessages || !session.WaitUntil(deadline, wait)) {
@@ -72,7 +78,7 @@ SearchOutcome SearchSubtree(DirectorySession &session, LogonStep step, LogonObse
             break;
         }
         if (got == LDAP_RES_SEARCH_ENTRY) {
-            ++entries;
+            ++answer.received;
             if (answer.entries.Count() < keep && !answer.entries.Add(std::move(message))) {
                 unreadable = true;
                 break;
@@ -90,7 +96,7 @@ SearchOutcome SearchSubtree(DirectorySession &session, LogonStep step, LogonObse
         }
     }
     if (trace)
-        trace->Searched(step, base, filter, attributes, timedOut ? ULONG(LDAP_TIMEOUT) : answer.code, entries);
+        trace->Searched(step, base, filter, attributes, timedOut ? ULONG(LDAP_TIMEOUT) : answer.code, answer.received);
     if (timedOut || unreadable) {
         // What came back so far is no answer, and the session is no longer one to trust.
         ldap_abandon(session.get(), messageId);

@@ -53,6 +53,7 @@ struct SearchAnswer {
     bool done = false;       // a SearchResultDone ended the answer
     bool referred = false;   // a search reference, or a done with resultCode referral
     EntryList entries;       // at most the number asked for, the first ones in the server's order
+    ULONG received = 0;      // the entries the answer brought, kept or not
 
     // The answer as the server meant it to be complete: done with `LDAP_SUCCESS`, no referral.
     bool Complete() const { return done && code == LDAP_SUCCESS && !referred; }
@@ -65,3 +66,9 @@ struct SearchAnswer {
 // hears of the search as `step`.
 SearchOutcome SearchSubtree(DirectorySession &session, LogonStep step, LogonObserver *trace, const WCHAR *base,
                             const WCHAR *filter, WCHAR **attributes, ULONG keep, SearchAnswer &answer);
+
+// The same search in another scope (LDAP_SCOPE_BASE, ...) and with a size limit for the server
+// (0: none), for corvane-admin's reads of single entries; its answer is read by the same rules.
+SearchOutcome SearchScoped(DirectorySession &session, ULONG scope, ULONG sizeLimit, LogonStep step,
+                           LogonObserver *trace, const WCHAR *base, const WCHAR *filter, WCHAR **attributes,
+                           ULONG keep, SearchAnswer &answer);

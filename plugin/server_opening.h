@@ -6,6 +6,11 @@
 // which holds its own reference to the DLL; the logon waits for it at most the limit and then
 // moves on. A thread left behind finishes on its own: it unbinds whatever it opened, releases
 // what it was given and unloads its reference with FreeLibraryAndExitThread.
+//
+// A server that stays silent, and a user who keeps trying, would pile such threads up in the
+// host, each with a socket and a reference to the DLL: at most kMaxOpeningsLeftBehind may be
+// left behind at a time, and while that many are, an opening fails at once, as a silent
+// server's does.
 #pragma once
 
 #include "ldap_holders.h"
@@ -13,8 +18,35 @@
 
 enum class Transport { Clear, StartTls, Ldaps };
 
+// Openings abandoned by their logons whose threads still run. Openings that run at the same time
+// may each be abandoned at once, so the count may pass it by as many.
+constexpr LONG kMaxOpeningsLeftBehind = 4;
+
+// The step at which an opening stopped.
+enum class OpeningStep {
+    Start,    // the client made no session (ldap_initW, ldap_sslinitW, the options)
+    Connect,  // no connection: refused, lost, or the LDAPS handshake failed
+    StartTls, // the server would not start TLS, or the handshake failed
+    Bind,     // the session's bind was answered, with `code`
+};
+
+// What one server's opening came to, for those who report it (corvane-admin).
+struct ServerOpening {
+    bool opened = false;   // the bind succeeded in time: the session is the logon's
+    bool timedOut = false; // the logon stopped waiting for it
+    bool notTried = false; // too many openings left behind (or no thread could start): failed at once
+    OpeningStep step = OpeningStep::Start; // the last step taken
+    ULONG code = LDAP_SUCCESS;             // that step's code: the server's answer or the client's
+    LdapWideText serverText;               // the server's diagnostic message of the bind, if any
+};
+
 // The session on `host` (none: the client's default host), ready for searches: v3, no referral
-// chasing, the transport, the bind as `identity`. Empty when the server did not get that far
-// within `limitSeconds` (0: no limit), or a thread could not be started.
-LdapSession OpenServerWithin(const WCHAR *host, ULONG port, Transport transport, DWORD limitSeconds,
-                             const SessionIdentity &identity);
+// chasing, the transport, the bind as `identity`. Each of the opening's own requests waits at
+// most `limitSeconds` (0: no limit); the logon waits for the whole of it at most `waitMs`
+// (INFINITE: without end). Empty when the server did not get that far in time, or a thread could
+// not be started. `report`, when given, receives what the opening came to.
+LdapSession OpenServerWithin(const WCHAR *host, ULONG port, Transport transport, DWORD limitSeconds, DWORD waitMs,
+                             const SessionIdentity &identity, ServerOpening *report = nullptr);
+
+// The openings left behind now (for the tests' and tools' reports).
+LONG OpeningsLeftBehind();

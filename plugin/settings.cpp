@@ -1,6 +1,5 @@
 #include "settings.h"
 
-#include "registry_key.h"
 #include "text_conversion.h"
 
 const WCHAR kSettingsKeyPath[] = CORVANE_SETTINGS_KEY;
@@ -9,90 +8,112 @@ namespace {
 
 constexpr DWORD kSettingUnits = kSettingTextBytes / sizeof(WCHAR) + 1;
 
-RegistryKey OpenSettingsKey() { return OpenQueryKey(kSettingsKeyPath); }
-
-// The value's text into `data`, up to its first zero unit; false when it reads as none.
-bool ReadSettingUnits(const WCHAR *valueName, WCHAR (&data)[kSettingUnits])
-{
-    RegistryKey key = OpenSettingsKey();
-    if (!key)
-        return false;
-    // The buffer holds one unit more than the registry may fill, so that a value stored without
-    // its terminator still ends inside it. The type is never asked: any bytes are taken as UTF-16.
-    DWORD bytes = kSettingTextBytes;
-    if (RegQueryValueExW(key.get(), valueName, nullptr, nullptr, reinterpret_cast<BYTE *>(data), &bytes) !=
-        ERROR_SUCCESS)
-        return false;
-    // The text ends at the first zero unit or where the data ends; an odd last byte is dropped.
-    data[bytes / sizeof(WCHAR)] = 0;
-    return data[0] != 0;
-}
+// Values and subkeys, their names and their data: Group Policy's "Replace" deletes and writes
+// again, a plain refresh writes over.
+constexpr DWORD kWatchedChanges = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET;
 
 } // namespace
 
-NarrowText ReadSettingText(const WCHAR *valueName)
+bool IsTextType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
+
+SettingsReader SettingsReader::Open(bool watchChanges)
 {
+    SettingsReader reader;
+    HKEY key = nullptr;
+    const REGSAM rights = watchChanges ? KEY_QUERY_VALUE | KEY_NOTIFY : KEY_QUERY_VALUE;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKeyPath, 0, rights, &key) != ERROR_SUCCESS)
+        return reader;
+    reader.key_.reset(key);
+    reader.watching_ = watchChanges;
+    if (!watchChanges)
+        return reader;
+    // Asynchronous: the registry signals the event at the first change and the logon looks at it
+    // once it has read its last value. An event that cannot be armed leaves changed_ empty, which
+    // Changed() takes for a change.
+    EventHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (event && RegNotifyChangeKeyValue(key, TRUE, kWatchedChanges, event.get(), TRUE) == ERROR_SUCCESS)
+        reader.changed_ = std::move(event);
+    return reader;
+}
+
+bool SettingsReader::Changed() const
+{
+    if (!key_ || !watching_)
+        return false; // no key, nothing read: nothing to mix
+    return !changed_ || WaitForSingleObject(changed_.get(), 0) != WAIT_TIMEOUT;
+}
+
+bool SettingsReader::ReadText(const WCHAR *valueName, WideText &text) const
+{
+    text.reset();
+    if (!key_)
+        return true;
+    // One unit more than the registry may fill, so that a value stored without its terminator
+    // still ends inside it.
     WCHAR data[kSettingUnits];
-    return ReadSettingUnits(valueName, data) ? ToNarrowText(data) : nullptr;
-}
-
-WideText ReadSettingWideText(const WCHAR *valueName)
-{
-    WCHAR data[kSettingUnits];
-    return ReadSettingUnits(valueName, data) ? CopyWideText(data) : nullptr;
-}
-
-bool ReadExactSettingText(const WCHAR *valueName, WideText &text)
-{
-    text = ReadSettingWideText(valueName);
-    return !text || IsExactText(text.get());
-}
-
-FILETIME ReadSettingsStamp()
-{
-    FILETIME stamp{0, 0};
-    RegistryKey key = OpenSettingsKey();
-    if (key)
-        RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                         nullptr, &stamp);
-    return stamp;
-}
-
-bool ReadSettingFlag(const WCHAR *valueName)
-{
-    DWORD number = 0;
-    RegistryKey key = OpenSettingsKey();
-    if (!key)
+    DWORD type = REG_NONE, bytes = kSettingTextBytes;
+    const LONG status =
+        RegQueryValueExW(key_.get(), valueName, nullptr, &type, reinterpret_cast<BYTE *>(data), &bytes);
+    if (status == ERROR_FILE_NOT_FOUND)
+        return true;
+    if ((status == ERROR_SUCCESS || status == ERROR_MORE_DATA) && !IsTextType(type)) {
+        unreadable_ = true;
         return false;
-    DWORD bytes = sizeof(number);
-    if (RegQueryValueExW(key.get(), valueName, nullptr, nullptr, reinterpret_cast<BYTE *>(&number), &bytes) !=
-        ERROR_SUCCESS)
-        return false;
-    return number == 1;
+    }
+    if (status != ERROR_SUCCESS)
+        return true; // too long: reads as not set
+    // The text ends at the first zero unit or where the data ends; an odd last byte is dropped.
+    data[bytes / sizeof(WCHAR)] = 0;
+    if (data[0] != 0)
+        text = CopyWideText(data);
+    return true;
 }
 
-bool ReadSettingNumber(const WCHAR *valueName, DWORD fallback, DWORD &number)
+bool SettingsReader::ReadExactText(const WCHAR *valueName, WideText &text) const
+{
+    return ReadText(valueName, text) && (!text || IsExactText(text.get()));
+}
+
+bool SettingsReader::ReadNarrowText(const WCHAR *valueName, NarrowText &text) const
+{
+    WideText wide;
+    const bool read = ReadText(valueName, wide);
+    text = wide ? ToNarrowText(wide.get()) : nullptr;
+    return read;
+}
+
+bool SettingsReader::ReadNumber(const WCHAR *valueName, DWORD fallback, DWORD &number) const
 {
     number = fallback;
-    RegistryKey key = OpenSettingsKey();
-    if (!key)
+    if (!key_)
         return true; // no key, no value: the default
     DWORD type = 0, value = 0, bytes = sizeof value;
     const LONG status =
-        RegQueryValueExW(key.get(), valueName, nullptr, &type, reinterpret_cast<BYTE *>(&value), &bytes);
+        RegQueryValueExW(key_.get(), valueName, nullptr, &type, reinterpret_cast<BYTE *>(&value), &bytes);
     if (status == ERROR_FILE_NOT_FOUND)
         return true;
-    if (status != ERROR_SUCCESS || type != REG_DWORD || bytes != sizeof value)
+    if (status != ERROR_SUCCESS || type != REG_DWORD || bytes != sizeof value) {
+        unreadable_ = true;
         return false;
+    }
     number = value;
     return true;
 }
 
-StoredSetting DescribeSetting(const WCHAR *valueName)
+bool SettingsReader::ReadFlag(const WCHAR *valueName) const
+{
+    DWORD number = 0, bytes = sizeof number;
+    if (!key_ || RegQueryValueExW(key_.get(), valueName, nullptr, nullptr, reinterpret_cast<BYTE *>(&number),
+                                  &bytes) != ERROR_SUCCESS)
+        return false;
+    return number == 1;
+}
+
+StoredSetting SettingsReader::Describe(const WCHAR *valueName) const
 {
     StoredSetting stored;
-    RegistryKey key = OpenSettingsKey();
-    if (key && RegQueryValueExW(key.get(), valueName, nullptr, &stored.type, nullptr, &stored.bytes) == ERROR_SUCCESS)
+    if (key_ && RegQueryValueExW(key_.get(), valueName, nullptr, &stored.type, nullptr, &stored.bytes) ==
+                    ERROR_SUCCESS)
         stored.present = true;
     return stored;
 }

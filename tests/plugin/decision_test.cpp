@@ -85,13 +85,9 @@ TEST_F(DecisionTest, ThePasswordIsCheckedOnlyWhenAGroupAllowedTheLogon)
     EXPECT_EQ(BindsAs("uid=alice,ou=people,dc=example,dc=org"), 1u);
 }
 
-TEST_F(DecisionTest, OnlyTheFirstEntryOrValueTheServerReturnsCounts)
+// Two entries of one name are no user at all: user_entry_test.
+TEST_F(DecisionTest, OnlyTheFirstValueOrGroupTheServerReturnsCounts)
 {
-    ExpectAll({
-        {"two users of one name: the first entry's group and DN", L"twin", L"twin-one-pw", 1, true},
-        {"two users of one name: the second's password is not it", L"twin", L"twin-two-pw", 0, false},
-    });
-
     SettingsKey::SetText(L"groupAttribute", L"departmentNumber");
     SettingsKey::SetList(L"adminGroup", {L"cn=dept-d2,ou=groups,dc=example,dc=org"});
     Expect({"multi-valued group attribute: the second value is not looked up", L"multi", L"multi-pw", 0, false});
@@ -201,13 +197,14 @@ TEST_F(DecisionTest, SettingTextsBeyondAsciiReachTheServerExactly)
     EXPECT_EQ(log.Matching("SRCH base=\"ou=p\xC4\x93ople,dc=example,dc=org\"").size(), 1u);
     EXPECT_EQ(log.Matching("SRCH base=\"ou=gr\xC5\x8Dups,dc=example,dc=org\"").size(), 1u) << "the membership search";
 
-    // A setting that has no exact UTF-8 ends the logon before its search.
+    // A setting that has no exact UTF-8 ends the logon before anything is asked.
     SettingsKey::ConfigureExampleOrg(LdapPort());
     SettingsKey::SetList(L"adminGroup", {kAdmins});
     SettingsKey::SetText(L"base_dn", std::wstring(L"ou=groups,dc=example,dc=org\xD800"));
     log.Mark();
     Expect({"a base with a lone surrogate", L"alice", L"alice-pw", 0, false});
-    EXPECT_EQ(log.Matching(" SRCH base=").size(), 1u) << "the user search alone";
+    EXPECT_EQ(log.Matching(" SRCH base=").size(), 0u) << "no search";
+    EXPECT_EQ(log.Matching(" BIND ").size(), 0u) << "no session";
 }
 
 TEST_F(DecisionTest, OverlongNamesAreRefusedAndFiltersNeverTruncated)

@@ -52,8 +52,17 @@ Timed TimedLogon(CorvanePlugin &plugin, const wchar_t *user, const wchar_t *pass
 
 std::string Narrow(const std::wstring &text) { return std::string(text.begin(), text.end()); }
 
+// A host holds at most four openings left behind by logons that stopped waiting, and then opens
+// no more, so each case waits for those it left to end (their servers have closed by then)
+// before it logs on again: until the DLL, which each of them holds, unloads.
+constexpr DWORD kLeftBehindEndMs = 60000;
+
 class NetworkTest : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(plugin.ReloadOnceUnloaded(kLeftBehindEndMs)) << "the openings an earlier test left behind ended";
+    }
     void TearDown() override { SettingsKey::Remove(); }
     CorvanePlugin plugin;
 };
@@ -156,22 +165,44 @@ template <typename Server> std::shared_ptr<void> Started(Server *server)
     return owner->Listening() ? owner : nullptr;
 }
 
+struct OpeningCase {
+    const char *what;
+    const wchar_t *tls;
+    int workingPort;
+    std::wstring silent;
+    std::function<std::shared_ptr<void>()> start; // the server, listening; none when it cannot be made
+    DWORD atLeastMs; // 0: a server that closes at once leaves nothing to wait for
+};
+
+// The case alone, then before a working server; `waitForLeftBehind`: first until the openings
+// the case before left behind have ended.
+void ExpectOpeningBoundedAndFailover(CorvanePlugin &plugin, const OpeningCase &c, bool waitForLeftBehind)
+{
+    for (const bool withSecond : {false, true}) {
+        if (waitForLeftBehind)
+            ASSERT_TRUE(plugin.ReloadOnceUnloaded(kLeftBehindEndMs)) << c.what << ": what the case before left ended";
+        const std::shared_ptr<void> server = c.start();
+        ASSERT_TRUE(server) << c.what;
+        ConfigureServers(withSecond ? c.silent + L" " + Host(c.workingPort) : c.silent);
+        SettingsKey::SetNumber(L"timeout", kLimitSeconds);
+        if (c.tls)
+            SettingsKey::SetText(L"tls", c.tls);
+        const Timed t = TimedLogon(plugin, L"alice", L"alice-pw");
+        const std::string what = std::string(c.what) + (withSecond ? ", then a working server" : ", alone");
+        EXPECT_EQ(t.outcome.result, withSecond ? 1 : 0) << what;
+        EXPECT_EQ(t.outcome.adminSet, withSecond) << what;
+        EXPECT_EQ(Narrow(t.outcome.errorText), withSecond ? "" : kConnectionError) << what;
+        EXPECT_GE(t.ms, c.atLeastMs) << what;
+        EXPECT_LT(t.ms, kLimitMs + kMarginMs) << what;
+    }
+}
+
 TEST_F(NetworkTest, EveryWayOfOpeningEndsWithinTheLimitAndFailsOver)
 {
     const std::wstring relay = Host(RelayPort());
-    const struct {
-        const char *what;
-        const wchar_t *tls;
-        int workingPort;
-        std::wstring silent;
-        std::function<std::shared_ptr<void>()> start; // the server, listening; none when it cannot be made
-        DWORD atLeastMs; // 0: a server that closes at once leaves nothing to wait for
-    } cases[] = {
+    const OpeningCase cases[] = {
         {"StartTLS never answered", L"starttls", TlsPort(), relay,
          [] { return Started(new LdapRelay(LdapRelay::Stalling(RelayPort(), TlsPort(), 1, 8000))); }, kFullWaitMs},
-        {"StartTLS answered, then silence instead of a handshake", L"starttls", TlsPort(), relay,
-         [] { return Started(new LdapRelay(LdapRelay::StallingMidAnswer(RelayPort(), TlsPort(), 1, 8000))); },
-         kFullWaitMs},
         {"StartTLS to a server that closes at once", L"starttls", TlsPort(), relay,
          [] { return Started(new LdapRelay(RelayPort(), TlsPort(), 1)); }, 0},
         {"a clear-text server silent from the anonymous bind", nullptr, LdapPort(), relay,
@@ -181,23 +212,8 @@ TEST_F(NetworkTest, EveryWayOfOpeningEndsWithinTheLimitAndFailsOver)
         {"a host that drops the connection's SYN", nullptr, LdapPort(), Host(DropPort()),
          [] { return Started(new SynDroppingPort(DropPort())); }, kFullWaitMs},
     };
-    for (const auto &c : cases) {
-        for (const bool withSecond : {false, true}) {
-            const std::shared_ptr<void> server = c.start();
-            ASSERT_TRUE(server) << c.what;
-            ConfigureServers(withSecond ? c.silent + L" " + Host(c.workingPort) : c.silent);
-            SettingsKey::SetNumber(L"timeout", kLimitSeconds);
-            if (c.tls)
-                SettingsKey::SetText(L"tls", c.tls);
-            const Timed t = TimedLogon(plugin, L"alice", L"alice-pw");
-            const std::string what = std::string(c.what) + (withSecond ? ", then a working server" : ", alone");
-            EXPECT_EQ(t.outcome.result, withSecond ? 1 : 0) << what;
-            EXPECT_EQ(t.outcome.adminSet, withSecond) << what;
-            EXPECT_EQ(Narrow(t.outcome.errorText), withSecond ? "" : kConnectionError) << what;
-            EXPECT_GE(t.ms, c.atLeastMs) << what;
-            EXPECT_LT(t.ms, kLimitMs + kMarginMs) << what;
-        }
-    }
+    for (const OpeningCase &c : cases)
+        ExpectOpeningBoundedAndFailover(plugin, c, true);
 }
 
 TEST_F(NetworkTest, AStartTlsNeverAnsweredEndsWithinALimitOfFiveSeconds)
@@ -401,6 +417,19 @@ TEST_F(NetworkTest, TlsIsSpokenOrTheLogonRefused)
     EXPECT_EQ(Narrow(got.errorText), kConnectionError);
     EXPECT_TRUE(plainLog.WaitFor("EXT oid=1.3.6.1.4.1.1466.20037")) << "StartTLS was asked";
     EXPECT_EQ(plainLog.Matching(" BIND ").size(), 0u) << "and no bind followed, not even an anonymous one";
+}
+
+// Last of all: Wine's client never returns from a TLS handshake whose server fell silent, even
+// once the connection is dropped, so the openings this leaves behind stay until the process ends
+// (Windows' client fails the handshake when the connection drops).
+TEST_F(NetworkTest, AHandshakeThatNeverComesEndsWithinTheLimitAndFailsOver)
+{
+    ExpectOpeningBoundedAndFailover(
+        plugin,
+        {"StartTLS answered, then silence instead of a handshake", L"starttls", TlsPort(), Host(RelayPort()),
+         [] { return Started(new LdapRelay(LdapRelay::StallingMidAnswer(RelayPort(), TlsPort(), 1, 8000))); },
+         kFullWaitMs},
+        false);
 }
 
 } // namespace

@@ -12,6 +12,13 @@
 
 namespace {
 
+// A session as a logon opens it, on the settings as they stand now.
+DirectorySession OpenSession()
+{
+    static LogonClock clock; // unbounded until a setting bounds it: outlives every session
+    return OpenDirectorySession(SettingsReader::Open(), clock);
+}
+
 const WCHAR kAliceDn[] = L"uid=alice,ou=people,dc=example,dc=org";
 const char kAliceDnText[] = "uid=alice,ou=people,dc=example,dc=org";
 
@@ -58,7 +65,7 @@ TEST_F(SessionTest, PortTextReachesTheServerAsItsNumber)
     const std::wstring port = std::to_wstring(LdapPort());
     for (const std::wstring &text : {port, L"  " + port, port + L"abc"}) {
         SettingsKey::SetText(L"port", text);
-        DirectorySession session = OpenDirectorySession();
+        DirectorySession session = OpenSession();
         EXPECT_TRUE(session) << "port text \"" << std::string(text.begin(), text.end()) << "\"";
     }
     EXPECT_TRUE(log.WaitFor("BIND dn=\"\" method=128", 3)) << "three anonymous binds";
@@ -68,12 +75,12 @@ TEST_F(SessionTest, PortTextReachesTheServerAsItsNumber)
 TEST_F(SessionTest, UnreachableOrRefusingServerLeavesNoSession)
 {
     SettingsKey::SetText(L"port", std::to_wstring(ClosedPort()));
-    EXPECT_FALSE(OpenDirectorySession());
+    EXPECT_FALSE(OpenSession());
 
     SlapdLog noAnonLog("CORVANE_NOANON_LOG");
     noAnonLog.Mark();
     SettingsKey::SetText(L"port", std::to_wstring(NoAnonPort()));
-    EXPECT_FALSE(OpenDirectorySession());
+    EXPECT_FALSE(OpenSession());
     EXPECT_TRUE(noAnonLog.WaitFor("BIND dn=\"\" method=128")) << "the anonymous bind was asked and refused";
     EXPECT_TRUE(noAnonLog.WaitFor(" closed")) << "the refused session was ended";
 }
@@ -81,7 +88,7 @@ TEST_F(SessionTest, UnreachableOrRefusingServerLeavesNoSession)
 TEST_F(SessionTest, VerifyUserPasswordBindsAsTheUserOnlyWithAPassword)
 {
     {
-        DirectorySession session = OpenDirectorySession();
+        DirectorySession session = OpenSession();
         ASSERT_TRUE(session);
         DirectorySession &s = session;
         EXPECT_TRUE(VerifyUserPassword(s, kAliceDn, L"alice-pw"));

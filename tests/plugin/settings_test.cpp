@@ -13,12 +13,17 @@ std::vector<BYTE> Bytes(const std::wstring &units)
     return std::vector<BYTE>(data, data + units.size() * sizeof(WCHAR));
 }
 
-// What ReadSettingText gave, with "(none)" for none.
+// What the reader gave for a text setting, with "(none)" for none and "(does not read)" for a
+// value stored as another type.
 std::string Read(const WCHAR *name)
 {
-    NarrowText text = ReadSettingText(name);
+    NarrowText text;
+    if (!SettingsReader::Open().ReadNarrowText(name, text))
+        return "(does not read)";
     return text ? std::string(text.get()) : "(none)";
 }
+
+bool ReadFlag(const WCHAR *name) { return SettingsReader::Open(false).ReadFlag(name); }
 
 struct TextCase {
     const char *what;
@@ -33,7 +38,7 @@ protected:
     void TearDown() override { SettingsKey::Remove(); }
 };
 
-TEST_F(SettingsTest, TextValuesReadAsTheirUtf16BytesWhateverTheirType)
+TEST_F(SettingsTest, TextValuesReadAsUtf16WhenStoredAsText)
 {
     const std::wstring units1023(1023, L'x'), units1024(1024, L'x');
     const DWORD sixtyFive = 65;
@@ -42,18 +47,20 @@ TEST_F(SettingsTest, TextValuesReadAsTheirUtf16BytesWhateverTheirType)
         {"plain text", REG_SZ, Bytes(std::wstring(L"ldap.example.org", 17)), "ldap.example.org"},
         {"expandable text keeps its references", REG_EXPAND_SZ, Bytes(std::wstring(L"%SystemRoot%\\x", 15)),
          "%SystemRoot%\\x"},
-        {"multi-string reads as its first string", REG_MULTI_SZ, Bytes(std::wstring(L"first\0second\0", 14)),
-         "first"},
-        {"the number 65 reads as the letter A", REG_DWORD, std::vector<BYTE>(n, n + 4), "A"},
-        {"zero length", REG_BINARY, {}, "(none)"},
+        {"multi-string is no text setting", REG_MULTI_SZ, Bytes(std::wstring(L"first\0second\0", 14)),
+         "(does not read)"},
+        {"the number 65 is no text", REG_DWORD, std::vector<BYTE>(n, n + 4), "(does not read)"},
+        {"binary is no text", REG_BINARY, Bytes(L"abc"), "(does not read)"},
+        {"zero length", REG_SZ, {}, "(none)"},
         {"first unit zero", REG_SZ, Bytes(std::wstring(L"\0abc", 5)), "(none)"},
         {"1023 units and terminator (2048 bytes) read whole", REG_SZ, Bytes(units1023 + L'\0'),
          std::string(1023, 'x')},
         {"1024 units and terminator (2050 bytes) read none", REG_SZ, Bytes(units1024 + L'\0'), "(none)"},
-        {"no terminator: the text ends with the data", REG_BINARY, Bytes(L"abc"), "abc"},
-        {"odd length: the last byte is dropped", REG_BINARY, {'a', 0, 'b', 0, 'c'}, "ab"},
-        {"a single byte is no text", REG_BINARY, {'a'}, "(none)"},
-        {"2048 bytes without terminator would not fit a narrow block", REG_BINARY, Bytes(units1024), "(none)"},
+        {"no terminator: the text ends with the data", REG_SZ, Bytes(L"abc"), "abc"},
+        {"odd length: the last byte is dropped", REG_SZ, {'a', 0, 'b', 0, 'c'}, "ab"},
+        {"a single byte is no text", REG_SZ, {'a'}, "(none)"},
+        {"2048 bytes without terminator would not fit a narrow block", REG_SZ, Bytes(units1024), "(none)"},
+        {"too long and not text: does not read", REG_BINARY, Bytes(units1024 + L'\0'), "(does not read)"},
         {"beyond ASCII: its UTF-8", REG_SZ, Bytes(std::wstring(L"caf\u00e9", 5)), "caf\xc3\xa9"},
         {"a lone surrogate reads as none", REG_SZ, Bytes(std::wstring(L"ca\xD800" L"f", 5)), "(none)"},
     };
@@ -66,10 +73,10 @@ TEST_F(SettingsTest, TextValuesReadAsTheirUtf16BytesWhateverTheirType)
 TEST_F(SettingsTest, MissingValueOrKeyReadsNoneAndFalse)
 {
     EXPECT_EQ(Read(L"server"), "(none)");
-    EXPECT_FALSE(ReadSettingFlag(L"required"));
+    EXPECT_FALSE(ReadFlag(L"required"));
     SettingsKey::Remove();
     EXPECT_EQ(Read(L"server"), "(none)");
-    EXPECT_FALSE(ReadSettingFlag(L"required"));
+    EXPECT_FALSE(ReadFlag(L"required"));
 }
 
 TEST_F(SettingsTest, AChangedValueIsSeenByTheNextRead)
@@ -79,9 +86,79 @@ TEST_F(SettingsTest, AChangedValueIsSeenByTheNextRead)
     SettingsKey::SetText(L"base_dn", L"ou=teams,dc=example,dc=org");
     EXPECT_EQ(Read(L"base_dn"), "ou=teams,dc=example,dc=org");
     SettingsKey::SetNumber(L"required", 1);
-    EXPECT_TRUE(ReadSettingFlag(L"required"));
+    EXPECT_TRUE(ReadFlag(L"required"));
     SettingsKey::SetNumber(L"required", 0);
-    EXPECT_FALSE(ReadSettingFlag(L"required"));
+    EXPECT_FALSE(ReadFlag(L"required"));
+}
+
+TEST_F(SettingsTest, NumbersReadOnlyAsFourByteDwords)
+{
+    const DWORD seven = 7;
+    const BYTE *n = reinterpret_cast<const BYTE *>(&seven);
+    const struct {
+        const char *what;
+        DWORD type;
+        std::vector<BYTE> stored;
+        bool reads;
+        DWORD number;
+    } cases[] = {
+        {"a REG_DWORD", REG_DWORD, std::vector<BYTE>(n, n + 4), true, 7},
+        {"the same bytes as REG_BINARY", REG_BINARY, std::vector<BYTE>(n, n + 4), false, 0},
+        {"the digit as text", REG_SZ, Bytes(std::wstring(L"7", 2)), false, 0},
+        {"a REG_QWORD", REG_QWORD, {7, 0, 0, 0, 0, 0, 0, 0}, false, 0},
+        {"a REG_DWORD of two bytes", REG_DWORD, {7, 0}, false, 0},
+    };
+    for (const auto &c : cases) {
+        SettingsKey::SetBytes(L"timeout", c.stored, c.type);
+        SettingsReader reader = SettingsReader::Open();
+        DWORD number = 99;
+        EXPECT_EQ(reader.ReadNumber(L"timeout", 15, number), c.reads) << c.what;
+        if (c.reads)
+            EXPECT_EQ(number, c.number) << c.what;
+        EXPECT_EQ(reader.EveryValueRead(), c.reads) << c.what << ": the reader remembers a value it could not read";
+    }
+    SettingsKey::Delete(L"timeout");
+    DWORD number = 0;
+    EXPECT_TRUE(SettingsReader::Open().ReadNumber(L"timeout", 15, number));
+    EXPECT_EQ(number, 15u) << "missing: the fallback";
+}
+
+// Group Policy rewrites a key in place, or deletes its values and writes them again; the search
+// account's password lives in a subkey. Each is a change the open reader must see, and reading
+// alone is none.
+TEST_F(SettingsTest, TheReaderSeesEveryChangeMadeAfterItOpened)
+{
+    SettingsKey::SetText(L"base_dn", L"ou=groups,dc=example,dc=org");
+    const struct {
+        const char *what;
+        void (*change)();
+    } cases[] = {
+        {"a value written over", [] { SettingsKey::SetText(L"base_dn", L"ou=teams,dc=example,dc=org"); }},
+        {"a value deleted and written again", [] {
+             SettingsKey::Delete(L"base_dn");
+             SettingsKey::SetText(L"base_dn", L"ou=groups,dc=example,dc=org");
+         }},
+        {"a new value", [] { SettingsKey::SetText(L"userGroup7", L"cn=staff,ou=groups,dc=example,dc=org"); }},
+        {"the search account's subkey", [] {
+             HKEY secret = nullptr;
+             ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, CORVANE_SETTINGS_KEY L"\\Secret", 0, nullptr, 0,
+                                       KEY_SET_VALUE, nullptr, &secret, nullptr),
+                       ERROR_SUCCESS);
+             const BYTE blob[] = {1, 2, 3};
+             EXPECT_EQ(RegSetValueExW(secret, L"bind_password", 0, REG_BINARY, blob, sizeof blob), ERROR_SUCCESS);
+             RegCloseKey(secret);
+         }},
+    };
+    for (const auto &c : cases) {
+        SettingsReader reader = SettingsReader::Open();
+        WideText text;
+        reader.ReadText(L"base_dn", text);
+        EXPECT_FALSE(reader.Changed()) << c.what << ": nothing changed yet";
+        c.change();
+        EXPECT_TRUE(reader.Changed()) << c.what;
+    }
+    SettingsKey::Remove();
+    EXPECT_FALSE(SettingsReader::Open().Changed()) << "no key: nothing read, nothing to mix";
 }
 
 TEST(TextConversion, NarrowTextAlwaysLivesInA1024ByteBlockAndIsNeverTruncated)

@@ -19,7 +19,24 @@ constexpr size_t kErrorText = offsetof(LoginInfo, errorText);
 
 } // namespace
 
-CorvanePlugin::CorvanePlugin()
+bool CorvaneUnloaded() { return GetModuleHandleW(L"Corvane.dll") == nullptr; }
+
+CorvanePlugin::CorvanePlugin() { Load(); }
+
+bool CorvanePlugin::ReloadOnceUnloaded(DWORD ms)
+{
+    if (module)
+        FreeLibrary(module);
+    module = nullptr;
+    const DWORD start = GetTickCount();
+    while (!CorvaneUnloaded() && GetTickCount() - start < ms)
+        Sleep(50);
+    const bool unloaded = CorvaneUnloaded();
+    Load();
+    return unloaded;
+}
+
+void CorvanePlugin::Load()
 {
     module = LoadLibraryW(BesideThisProgram(L"Corvane.dll").c_str());
     EXPECT_NE(module, nullptr) << "cannot load Corvane.dll, error " << GetLastError();

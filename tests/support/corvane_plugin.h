@@ -5,11 +5,19 @@
 
 #include <string>
 
+// True when no module of the process is Corvane.dll.
+bool CorvaneUnloaded();
+
 struct CorvanePlugin {
     CorvanePlugin();
     ~CorvanePlugin();
     CorvanePlugin(const CorvanePlugin &) = delete;
     CorvanePlugin &operator=(const CorvanePlugin &) = delete;
+
+    // Lets go of the DLL and waits (at most `ms`) until the process holds it no more, which is
+    // when every opening thread a logon left behind has ended, then loads it again. False when
+    // it stayed loaded: the plug-in is loaded again all the same.
+    bool ReloadOnceUnloaded(DWORD ms);
 
     HMODULE module = nullptr;
     UserLoginFn UserLogin = nullptr;
@@ -19,6 +27,9 @@ struct CorvanePlugin {
     PluginHookFn ChangePluginSettings = nullptr;
     PluginHookFn LoginHook = nullptr;
     PluginHookFn LogoutHook = nullptr;
+
+private:
+    void Load();
 };
 
 // A host record filled with a pattern, so that a test sees every byte the plug-in changed.

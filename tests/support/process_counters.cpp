@@ -1,5 +1,7 @@
 #include "process_counters.h"
 
+#include <tlhelp32.h>
+
 #include <vector>
 
 SIZE_T PrivateBytes()
@@ -66,4 +68,33 @@ long HandleCount()
     for (ULONG i = 0; i < entries; ++i)
         count += entry[i].process == self;
     return count;
+}
+
+long ThreadCount()
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return -1;
+    const DWORD self = GetCurrentProcessId();
+    long count = 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == self)
+            ++count;
+    CloseHandle(snapshot);
+    return count;
+}
+
+bool WaitForThreadsAtMost(long threads, DWORD ms)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const long now = ThreadCount();
+        if (now >= 0 && now <= threads)
+            return true;
+        if (GetTickCount() - start >= ms)
+            return false;
+        Sleep(100);
+    }
 }

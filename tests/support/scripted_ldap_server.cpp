@@ -299,9 +299,16 @@ void ScriptedLdapServer::Serve(SOCKET client, int connection)
     closesocket(client);
 }
 
+void ScriptedLdapServer::BeforeAnswering(int connection, int requestNumber, std::function<void()> action)
+{
+    Lock lock(lock_.section);
+    actions_[{connection, requestNumber}] = std::move(action);
+}
+
 bool ScriptedLdapServer::Handle(SOCKET client, SeenRequest &request)
 {
     std::vector<ScriptedReply> replies;
+    std::function<void()> action;
     bool close;
     {
         Lock lock(lock_.section);
@@ -311,7 +318,12 @@ bool ScriptedLdapServer::Handle(SOCKET client, SeenRequest &request)
         const auto scripted = script_.find(request.number);
         if (!silent)
             replies = scripted != script_.end() ? scripted->second : DefaultReplies(request.op);
+        const auto found = actions_.find({request.connection, request.number});
+        if (found != actions_.end())
+            action = found->second;
     }
+    if (action)
+        action();
     if (close)
         return false;
     std::string out;

@@ -11,6 +11,7 @@
 
 #include "loopback_listener.h" // winsock2.h before windows.h
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -86,6 +87,9 @@ public:
     void SilentFrom(int requestNumber);
     // Request `requestNumber` is taken but not answered: the connection drops with it.
     void CloseAt(int requestNumber);
+    // Request `requestNumber` of connection `connection` runs `action` on the server's thread
+    // before it is answered: a change made while the client waits for that answer.
+    void BeforeAnswering(int connection, int requestNumber, std::function<void()> action);
 
     int RequestsSeen() const;    // over all connections
     int ConnectionsSeen() const;
@@ -107,6 +111,7 @@ private:
     std::map<int, std::vector<ScriptedReply>> script_;
     int silentFrom_ = 0; // 0: never
     int closeAt_ = 0;    // 0: never
+    std::map<std::pair<int, int>, std::function<void()>> actions_; // by connection and request
     std::vector<SeenRequest> seen_;
     int connections_ = 0;
 

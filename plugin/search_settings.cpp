@@ -1,0 +1,28 @@
+#include "search_settings.h"
+
+namespace {
+
+// The setting's exact text into `units`, or the layout's usual name where it is not set.
+bool ReadSearchText(const SettingsReader &reader, Schema schema, const WCHAR *name, WCHAR (&units)[kLayoutTextUnits])
+{
+    WideText text;
+    if (!reader.ReadExactText(name, text))
+        return false;
+    const WCHAR *chosen = text ? text.get() : UsualAttribute(schema, name);
+    units[0] = 0;
+    if (chosen)
+        lstrcpynW(units, chosen, kLayoutTextUnits); // a setting holds at most 1023 units
+    return true; // the block is released here
+}
+
+} // namespace
+
+bool ReadSearchSettings(const SettingsReader &reader, const DirectoryLayout &layout, SearchSettings &settings)
+{
+    const Schema schema = layout.schema;
+    return ReadSearchText(reader, schema, L"user_container", settings.userContainer) &&
+           ReadSearchText(reader, schema, L"user_attribute", settings.userAttribute) &&
+           ReadSearchText(reader, schema, L"groupAttribute", settings.groupAttribute) &&
+           ReadSearchText(reader, schema, L"base_dn", settings.baseDn) &&
+           ReadSearchText(reader, schema, L"filter", settings.memberAttribute);
+}

@@ -1,11 +1,25 @@
-# Reads a Wine relay trace (+relay,+loaddll) and checks Corvane's calls into wldap32, the global
-# and local heaps, the registry, DPAPI and the threads it opens sessions on: every thing obtained
-# released once with its matching call, by whichever thread; the settings key opened for querying
-# alone and closed before the next open, by the logon's thread alone; nothing of the directory's
-# held where a logon starts or ends, nor at the unbind of its session; the library default set
-# once per logon, before the sessions; the protocol and referral options on each session before
-# its first bind; exactly one unbind per session and no call on it after; no search after the
-# user's bind; every opening thread ending with FreeLibraryAndExitThread. Portable awk (mawk).
+# Reads a Wine relay trace (+relay,+snoop,+loaddll) and checks Corvane's calls into wldap32, the global
+# and local heaps, the registry, events and handles, DPAPI and the threads it opens sessions on:
+# every thing obtained released once with its matching call, by whichever thread.
+#
+# The settings: a read is one open of HKLM\SOFTWARE\Velmo\Corvane by the logon's thread alone,
+# closed before the next; a logon's read opens it for KEY_QUERY_VALUE | KEY_NOTIFY, arms the change
+# notification on an event of its own before its first query, asks every query for the type,
+# looks at the event once (without waiting) after its last query, closes the event and then the
+# key; IsRequired's read opens it for KEY_QUERY_VALUE alone and reads `required` alone. The Secret
+# subkey is opened only under the open settings key, read once and closed before the next registry
+# call. A read whose look finds the key changed sends no password and is followed by the logon's
+# second read; a second read that finds it changed again ends the logon; never a third.
+#
+# A read's open and its close, and the host's call of UserLogin and its return (+snoop), are where
+# a logon (or its second read) starts and ends: nothing of the directory's held there, no session of the thread open, no decrypted password held; the
+# lists are read afresh in each read. Also: nothing of the directory's held at the unbind of a
+# session that searched; the library default set by the logon's thread before each opening thread;
+# the protocol and referral options on each session before its first bind; exactly one unbind
+# per session and no call on it after; the user's bind only after the last look at the settings,
+# once per logon, and no search after it; a logon allowed only with that bind accepted; at most four opening threads left behind at a time,
+# none made while four are; every opening thread ending with FreeLibraryAndExitThread. Portable
+# awk (mawk).
 #
 # The trace shows what a call returns, not what it writes through a pointer: the messages of
 # ldap_result are counted per thread until a later call names them (ldap_result2error,
@@ -13,7 +27,10 @@
 # that Corvane did not allocate itself, and so are the attribute cursors (BerElement) of
 # ldap_first_attribute, until ldap_next_attribute or ber_free names them. Whether a logon reads
 # attributes by cursor at all is its own affair: every cursor it obtains must be released with
-# ber_free, none twice, and none may be held where a logon starts or ends.
+# ber_free, none twice, and none may be held where a logon starts or ends. The server's text of
+# an opening's bind, which ldap_parse_resultW may or may not hand over, is counted likewise until
+# an ldap_memfreeW names it: releasing it is right, and none may be released that no parse could
+# have handed over.
 
 function hex(s,    i, c, n) {
     n = 0
@@ -27,10 +44,14 @@ function hex(s,    i, c, n) {
 }
 function ours(ret,    r) { r = hex(ret); return base >= 0 && r >= base && r < base + size }
 function fail(msg) { failures++; if (failures <= 40) print "FAIL line " NR ": " msg }
-# The hex words of an argument list, strings removed (DNs hold commas).
-function args(list, out,    n) {
+# The hex words of an argument list, strings removed (DNs hold commas). Each made a plain string:
+# split() gives numeric strings, and two of them such as 000000e4 and 000000e8 (both zero
+# times a power of ten) would compare equal.
+function args(list, out,    n, i) {
     gsub(/ L?"([^"\\]|\\.)*"/, "", list)
-    return split(list, out, ",")
+    n = split(list, out, ",")
+    for (i = 1; i <= n; i++) out[i] = out[i] ""
+    return n
 }
 function release(k) {
     delete live[k]; delete owner[k]; delete openingCopy[k]; delete candidate[k]
@@ -73,11 +94,47 @@ function session_call(s, fn) {
     if (tid != holder[s]) {
         if (handedOver[s]) fail(fn " on session " s " from thread " tid " after thread " holder[s] " took it over")
         handedOver[s] = 1; holder[s] = tid
+        let_go(opener[s]) # the opening finished in time after all
     }
 }
 function options_before(s, what) {
     if (!versionSet[s]) fail(what " before the session's protocol version")
     if (!referralsOff[s]) fail(what " before the session's referrals were turned off")
+}
+
+# Opening threads whose logon stopped waiting for them and that may still hold their session: from
+# the logon's wait that timed out until the thread unbinds its session, another thread takes the
+# session over (the opening finished just as the wait ended) or the thread ends. The plug-in counts
+# such an opening from after that wait until after that unbind, so this count is never above its.
+function left_behind(    t, n) {
+    n = 0
+    for (t in leftBehind) if (leftBehind[t]) n++
+    return n
+}
+function let_go(t) { delete leftBehind[t] }
+
+# Where a read of the settings starts or ends: nothing of the directory's held by this thread, no
+# session of its open, no decrypted password held.
+function logon_mark(where,    held_now, s) {
+    cursors_forget_uncertain()
+    held_now = directory_things()
+    if (held_now != "") fail("still held where " where ": " held_now)
+    if (dpapiHeld > 0) fail("a decrypted password still held where " where)
+    for (s in session) if (session[s] == "open" && holder[s] == tid) fail("session " s " still open where " where)
+}
+# An opening prepared (the library default set) that made no thread: with four left behind, the
+# one refused at once.
+function opening_not_made() {
+    if (!openingPhase[tid]) return
+    if (left_behind() >= 4) refusedAtOnce++; else openingsNotMade++
+    delete openingPhase[tid]
+}
+# A read starts or ends: its lists are read afresh, and no opening is prepared.
+function read_afresh(    k) {
+    for (k in listNext) if (index(k, tid SUBSEP) == 1) delete listNext[k]
+    for (k in listEnded) if (index(k, tid SUBSEP) == 1) delete listEnded[k]
+    opening_not_made()
+    for (k in candidate) if (candidate[k] == tid) delete candidate[k]
 }
 
 # Messages of ldap_result that no call has named yet, per thread: held[tid, line] = session.
@@ -146,8 +203,55 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
     if (!ours($4)) next
     tid = substr($1, 1, index($1, ":") - 1)
     if (role[tid] == "opening") fail("thread " tid " started again before it ended")
-    role[tid] = "opening"; stampsAtStart[tid] = stamps
+    role[tid] = "opening"; readEndsAtStart[tid] = readEnds
     if (++threadsStarted > threadsCreated) fail("a thread at Corvane's code that Corvane never created")
+    # Threads start in the order they were made: this one's logon waits on the event made for it.
+    else {
+        e = createdEvent[threadsStarted]; delete createdEvent[threadsStarted]
+        threadOfEvent[e] = tid
+        if (e in timedOutBeforeStart) { leftBehind[tid] = 1; delete timedOutBeforeStart[e] }
+    }
+    next
+}
+
+# The host's calls of Corvane's exports (+snoop): where a logon, or IsRequired, starts and ends.
+/^[0-9A-Fa-f]+:CALL Corvane\.[A-Za-z]+\(/ {
+    tid = substr($1, 1, index($1, ":") - 1)
+    fn = $2; sub(/^Corvane\./, "", fn); sub(/\(.*/, "", fn)
+    if (inExport[tid] != "") fail(fn " called inside " inExport[tid])
+    inExport[tid] = fn
+    if (fn == "UserLogin") {
+        logonReads[tid] = 0; readChanged[tid] = 0; userBindsInLogon[tid] = 0; userBindOk[tid] = 0
+        logon_mark("a logon starts")
+        logons++
+    } else if (fn == "IsRequired") {
+        requiredReads[tid] = 0
+        requiredCalls++
+    }
+    next
+}
+/^[0-9A-Fa-f]+:RET  Corvane\.[A-Za-z]+\(/ {
+    tid = substr($1, 1, index($1, ":") - 1)
+    fn = $2; sub(/^Corvane\./, "", fn); sub(/\(.*/, "", fn)
+    rv = $0; sub(/^.*retval=/, "", rv); sub(/ .*/, "", rv)
+    if (inExport[tid] != fn) fail(fn " returned, but " (inExport[tid] == "" ? "nothing" : inExport[tid]) " was called")
+    inExport[tid] = ""
+    if (keyOpen[tid]) fail(fn " returned with the settings key open")
+    if (eventDue[tid] != "") { fail(fn " returned with the settings' event " eventDue[tid] " still open"); delete eventDue[tid] }
+    if (fn == "UserLogin") {
+        logon_mark("a logon ends")
+        if (logonReads[tid] < 1) fail("a logon that never opened its settings")
+        if (rv == "00000001") {
+            if (readChanged[tid]) fail("a logon allowed on settings that changed while it read them")
+            if (!userBindOk[tid]) fail("a logon allowed without the user's bind accepted")
+            allowedLogons++
+        } else if (rv != "00000000") fail("UserLogin returned " rv ", not 1 or 0")
+        if (readChanged[tid]) refusedChanged++
+    } else if (fn == "IsRequired") {
+        if (requiredReads[tid] != 1) fail("IsRequired opened the settings " (requiredReads[tid] + 0) " times, not once")
+        if (rv != "00000000" && rv != "00000001") fail("IsRequired returned " rv ", not 1 or 0")
+        if (rv == "00000001") requiredOnes++
+    }
     next
 }
 
@@ -172,6 +276,16 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
     # can only be the one freed by the thread's very next call.
     maybeMessage = optional[tid]; delete optional[tid]
     if (fn ~ /^Reg/ && role[tid] == "opening") fail(fn " on an opening thread: only the logon reads the settings")
+    if ((fn == "CreateEventW" || fn == "WaitForSingleObject") && role[tid] == "opening")
+        fail(fn " on an opening thread: the logon makes and waits on the events")
+    # A read's event goes with its key: closed just before it, or by the very next call.
+    if (eventDue[tid] != "") {
+        if (fn != "CloseHandle" || arg[1] != eventDue[tid]) fail("the settings' event " eventDue[tid] " not closed with its key")
+        delete eventDue[tid]
+    }
+    # The Secret subkey is closed before any other registry call.
+    if (fn ~ /^Reg/ && secretOpen[tid] && !(fn == "RegCloseKey" || (fn == "RegQueryValueExW" && !secretQueried[tid])))
+        fail(fn " while the Secret subkey is still open: it is read once and closed at once")
 
     if (fn == "CryptUnprotectData") {
         decrypts++
@@ -188,10 +302,15 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
         if (!ours(arg[2])) fail("GetModuleHandleExW for an address outside Corvane: " arg[2])
     } else if (fn == "CreateThread") {
         if (!ours(arg[3])) fail("CreateThread of code outside Corvane: " arg[3])
+        if (!openingPhase[tid]) fail("an opening thread made without the library default set before it")
+        n = left_behind()
+        if (n >= 4) fail("an opening thread made while " n " openings were left behind: at most four, then none")
         threadsCreated++
-        # The copies made since the last thread (or the library default) are the new thread's:
-        # an abandoned one may hold them past the logon's end.
+        createdEvent[threadsCreated] = lastEvent[tid]
+        # The copies made since the library default are the new thread's: an abandoned one may
+        # hold them past the logon's end. What the logon allocates after is its own.
         for (k in candidate) if (candidate[k] == tid) { openingCopy[k] = 1; delete candidate[k] }
+        delete openingPhase[tid]
     } else if (fn == "FreeLibrary") {
         if (hex(arg[1]) == base) refsReturned++ # the reference of a thread that could not be made
     } else if (fn == "FreeLibraryAndExitThread") {
@@ -200,65 +319,168 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
         if (hex(arg[1]) != base) fail("FreeLibraryAndExitThread of another module than Corvane: " arg[1])
         held_now = directory_things()
         if (held_now != "") fail("still held at the end of opening thread " tid ": " held_now)
-        if (stamps > stampsAtStart[tid]) lateEnds++
+        if (readEnds > readEndsAtStart[tid]) lateEnds++
+        let_go(tid)
         # Wine may give the thread's ID to a later thread.
         delete role[tid]; delete pending[tid]; delete lastObtained[tid]; delete opened[tid]
         delete optional[tid]; delete expectCode[tid]
         refsReturned++; threadsEnded++
-    } else if (fn == "RegOpenKeyExW") {
-        if (keyOpen[tid]) fail("the settings key opened while it was still open: left open on a path")
-        if (arg[1] != "80000002" || (index($0, "L\"SOFTWARE\\\\Velmo\\\\Corvane\"") == 0 &&
-                                     index($0, "L\"SOFTWARE\\\\Velmo\\\\Corvane\\\\Secret\"") == 0))
-            fail("a registry key other than HKLM\\SOFTWARE\\Velmo\\Corvane opened")
-        if (arg[3] != "00000000") fail("the settings key opened with options " arg[3])
-        if (arg[4] != "00000001") fail("the settings key opened with rights " arg[4] ", not KEY_QUERY_VALUE alone")
-        keyOpens++
-        # The sessions are open: what this thread allocates from here on is the logon's own.
-        delete openingPhase[tid]
-        for (k in candidate) if (candidate[k] == tid) delete candidate[k]
-    } else if (fn == "RegQueryValueExW") {
-        if (!keyOpen[tid]) fail("a registry query without the settings key open")
-        # A list entry: read at most once per logon, in order from index 0, never past a gap.
-        if (match($0, /L"(adminGroup|userGroup)[0-9]+"/)) {
-            entry = substr($0, RSTART + 2, RLENGTH - 3)
-            list = entry; sub(/[0-9]+$/, "", list)
-            index_ = substr(entry, length(list) + 1) + 0
-            if (listEnded[tid, list]) fail(entry " read after " list "'s gap")
-            else if (index_ != listNext[tid, list] + 0)
-                fail(entry " read when " list (listNext[tid, list] + 0) " was next: read again or out of order")
-            listNext[tid, list] = index_ + 1
-            pendingEntry[tid] = list
-            listReads++
+    } else if (fn == "CreateEventW") {
+        # An event of the process, unnamed, reset by hand, not signalled: the settings' watch or
+        # an opening's end.
+        if (arg[1] != "00000000" || arg[2] != "00000001" || arg[3] != "00000000" || arg[4] != "00000000")
+            fail("CreateEventW(" list "): an unnamed manual-reset event, not signalled, is made")
+    } else if (fn == "CloseHandle") {
+        p = arg[1]
+        if ((p in live) && (live[p] == "event" || live[p] == "thread handle")) {
+            if (live[p] == "event" && (p in watchOf)) {
+                if (owner[p] != tid) fail("the settings' event " p " closed by thread " tid ", not the logon's")
+                if (keyOpen[tid] && keyEvent[tid] == p && !looked[tid]) fail("the settings' event closed before the logon looked at it")
+                delete watchOf[p]
+            }
+            if (live[p] == "event") eventCloses++; else threadHandleCloses++
+            release(p); delete eventUsed[p]; delete threadOfEvent[p]
+        } else fail("CloseHandle of " p ": no event or thread handle of Corvane's, or closed already")
+    } else if (fn == "WaitForSingleObject") {
+        p = arg[1]
+        if (!((p in live) && live[p] == "event")) fail("WaitForSingleObject on " p ": no event of Corvane's")
+        else if (keyOpen[tid] && p == keyEvent[tid]) {
+            # The look at the settings: once per read, after its last query, without waiting.
+            if (arg[2] != "00000000") fail("the settings' event waited on for " arg[2] " ms: the logon only looks")
+            if (looked[tid]) fail("the settings' event looked at twice in one read")
+            looked[tid] = "?"
+            looks++
+        } else if (p in watchOf) {
+            fail("WaitForSingleObject on the event of a read that is no longer open: " p)
+        } else {
+            # The logon's wait for an opening thread, on the event made for that thread.
+            if (owner[p] != tid) fail("an opening waited for by thread " tid ", not the one that made it")
+            if (eventUsed[p]++) fail("an opening's event waited on twice: " p)
+            openingWaits++
         }
-        if (keyHandle[tid] == "") keyHandle[tid] = arg[1]
-        else if (arg[1] != keyHandle[tid]) fail("a query on another key than the one opened")
+    } else if (fn == "RegNotifyChangeKeyValue") {
+        if (!keyOpen[tid]) fail("RegNotifyChangeKeyValue without the settings key open")
+        else {
+            if (keyRights[tid] != "00000011") fail("a change notification on a key opened without KEY_NOTIFY")
+            if (keyHandle[tid] == "") keyHandle[tid] = arg[1]
+            else if (arg[1] != keyHandle[tid]) fail("a change notification on another key than the settings key: " arg[1])
+            if (keyEvent[tid] != "") fail("a second change notification on one read of the settings")
+            if (keyQueryCount[tid] > 0) fail("the change notification armed after the first query: a change before it goes unseen")
+        }
+        if (arg[2] != "00000001") fail("a change notification without the subkeys: the Secret's changes go unseen")
+        if (arg[3] != "00000005") fail("a change notification for " arg[3] ", not REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET")
+        if (arg[5] != "00000001") fail("a change notification that is not asynchronous: the logon would wait for a change")
+        p = arg[4]
+        if (!((p in live) && live[p] == "event")) fail("a change notification on " p ", no event of Corvane's")
+        else {
+            if (owner[p] != tid) fail("a change notification on another thread's event: " p)
+            if (eventUsed[p]++ || (p in watchOf)) fail("a change notification on an event already in use: " p)
+            watchOf[p] = tid
+        }
+        keyEvent[tid] = p
+        notifications++
+    } else if (fn == "RegOpenKeyExW") {
+        if (arg[3] != "00000000") fail("a registry key opened with options " arg[3])
+        if (arg[1] == "80000002") {
+            if (index($0, "L\"SOFTWARE\\\\Velmo\\\\Corvane\"") == 0)
+                fail("a registry key other than HKLM\\SOFTWARE\\Velmo\\Corvane opened")
+            if (keyOpen[tid]) fail("the settings key opened while it was still open: left open on a path")
+            if (arg[4] == "00000011") {
+                # A logon's read: its first, or its second after the first found the key changed.
+                if (inExport[tid] != "UserLogin") fail("the settings opened for a logon outside UserLogin")
+                if (++logonReads[tid] == 2) {
+                    if (!readChanged[tid]) fail("the settings read again in a logon whose first read found them unchanged")
+                    secondReads++
+                } else if (logonReads[tid] > 2) fail("the settings read " logonReads[tid] " times in one logon: twice at most")
+                logon_mark("a read of the settings starts")
+                logonOpens++
+            } else if (arg[4] == "00000001") {
+                if (inExport[tid] != "IsRequired") fail("the settings opened for queries alone outside IsRequired")
+                if (requiredReads[tid]++) fail("IsRequired opened the settings twice")
+                queryOpens++
+            } else fail("the settings key opened with rights " arg[4] ": KEY_QUERY_VALUE | KEY_NOTIFY for a logon, KEY_QUERY_VALUE for IsRequired")
+            read_afresh()
+            pendingOpen[tid] = "settings"; pendingRights[tid] = arg[4]
+        } else if (index($0, "L\"Secret\"") > 0 && keyOpen[tid] && arg[1] == keyHandle[tid]) {
+            # The search account's subkey, under the read's own key.
+            if (keyRights[tid] != "00000011") fail("the Secret subkey opened outside a logon's read")
+            if (looked[tid]) fail("the Secret subkey opened after the logon looked at the settings")
+            if (secretOpen[tid]) fail("the Secret subkey opened while it was still open")
+            if (arg[4] != "00000001") fail("the Secret subkey opened with rights " arg[4] ", not KEY_QUERY_VALUE alone")
+            pendingOpen[tid] = "secret"
+        } else {
+            fail("a registry key opened other than the settings key and the Secret subkey under the open settings key: " list)
+            pendingOpen[tid] = "other"
+        }
+        keyOpens++
+    } else if (fn == "RegQueryValueExW") {
+        if (arg[6] == "00000000") fail("a registry query with no place for the size")
+        if (!keyOpen[tid]) fail("a registry query without the settings key open")
+        else if (secretOpen[tid]) {
+            # The subkey's one read: its handle is the one that is not the settings key's.
+            if (index($0, "L\"bind_password\"") == 0) fail("a query of another value than bind_password while the Secret subkey is open")
+            if (secretQueried[tid]++) fail("the Secret subkey read twice")
+            if (arg[1] == keyHandle[tid]) fail("bind_password read from the settings key, not its Secret subkey")
+            else if (secretHandle[tid] == "") secretHandle[tid] = arg[1]
+            else if (arg[1] != secretHandle[tid]) fail("a query on another key than the Secret subkey: " arg[1])
+            if (arg[4] == "00000000") fail("bind_password read without asking for its type")
+            secretQueries++
+        } else {
+            if (keyHandle[tid] == "") keyHandle[tid] = arg[1]
+            else if (arg[1] != keyHandle[tid]) fail("a query on another key than the open settings key: " arg[1])
+            if (looked[tid]) fail("a query of the settings after the logon looked whether they changed")
+            if (keyRights[tid] == "00000011") {
+                if (keyEvent[tid] == "") fail("a query before the change notification was armed")
+                if (arg[4] == "00000000") fail("a logon's query without asking for the type")
+                if (index($0, "L\"required\"") > 0) fail("a logon reads `required`: that is IsRequired's")
+            } else if (index($0, "L\"required\"") == 0 || keyQueryCount[tid] > 0)
+                fail("IsRequired reads another value than `required`, or more than once")
+            # A list entry: read at most once per read of the settings, in order from index 0,
+            # never past a gap.
+            if (match($0, /L"(adminGroup|userGroup)[0-9]+"/)) {
+                entry = substr($0, RSTART + 2, RLENGTH - 3)
+                list = entry; sub(/[0-9]+$/, "", list)
+                index_ = substr(entry, length(list) + 1) + 0
+                if (listEnded[tid, list]) fail(entry " read after " list "'s gap")
+                else if (index_ != listNext[tid, list] + 0)
+                    fail(entry " read when " list (listNext[tid, list] + 0) " was next: read again or out of order")
+                listNext[tid, list] = index_ + 1
+                pendingEntry[tid] = list
+                listReads++
+            }
+            keyQueryCount[tid]++
+        }
         keyQueries++
-    } else if (fn == "RegQueryInfoKeyW") {
-        # The settings' stamp, where a logon starts and where it ends.
-        if (!keyOpen[tid]) fail("RegQueryInfoKeyW without the settings key open")
-        if (keyHandle[tid] == "") keyHandle[tid] = arg[1]
-        else if (arg[1] != keyHandle[tid]) fail("RegQueryInfoKeyW on another key than the one opened")
-        if (arg[12] == "00000000") fail("RegQueryInfoKeyW with no place for the key's last write")
-        stamps++
-        cursors_forget_uncertain()
-        held_now = directory_things()
-        if (held_now != "") fail("still held where a logon starts or ends: " held_now)
-        if (dpapiHeld > 0) fail("a decrypted password still held where a logon starts or ends")
-        for (s in session) if (session[s] == "open" && holder[s] == tid) fail("session " s " still open where a logon starts or ends")
-        # The next logon sets the library default again and reads its lists afresh.
-        libraryDefault = 0
-        for (k in listNext) if (index(k, tid SUBSEP) == 1) delete listNext[k]
-        for (k in listEnded) if (index(k, tid SUBSEP) == 1) delete listEnded[k]
     } else if (fn == "RegCloseKey") {
         if (!keyOpen[tid]) fail("RegCloseKey without an open settings key: " arg[1])
-        else if (keyHandle[tid] != "" && arg[1] != keyHandle[tid]) fail("RegCloseKey of another key: " arg[1])
-        keyOpen[tid] = 0; keyHandle[tid] = ""
+        else if (secretOpen[tid]) {
+            if (arg[1] == keyHandle[tid]) fail("the settings key closed while its Secret subkey was open")
+            else if (secretHandle[tid] != "" && arg[1] != secretHandle[tid]) fail("RegCloseKey of another key than the Secret subkey: " arg[1])
+            secretOpen[tid] = 0; secretHandle[tid] = ""; secretQueried[tid] = 0
+            secretCloses++
+        } else {
+            if (keyHandle[tid] != "" && arg[1] != keyHandle[tid]) fail("RegCloseKey of another key than the settings key: " arg[1])
+            if (keyRights[tid] == "00000011") {
+                # The read ends: the logon ends here, or reads once more.
+                if (!looked[tid]) fail("a read of the settings ended without looking whether they changed")
+                readChanged[tid] = looked[tid] == "changed"
+                if (readChanged[tid]) changedReads++
+                logon_mark("a read of the settings ends")
+                if (keyEvent[tid] != "" && (keyEvent[tid] in live)) eventDue[tid] = keyEvent[tid]
+                readEnds++
+            }
+            read_afresh()
+            keyOpen[tid] = 0; keyHandle[tid] = ""; keyRights[tid] = ""; keyEvent[tid] = ""
+            looked[tid] = ""; keyQueryCount[tid] = 0
+        }
         keyCloses++
     } else if (fn == "ldap_set_option") {
         if (arg[1] == "00000000") {
+            # Before each server's opening, so that the session its thread makes inherits it.
             if (arg[2] != "00000011") fail("a library default other than the protocol version: " arg[2])
-            if (libraryDefault) fail("the library default set twice in one logon")
-            libraryDefault = 1; defaults++
+            if (role[tid] == "opening") fail("the library default set on an opening thread")
+            opening_not_made()
+            defaults++
             openingPhase[tid] = 1
         } else {
             session_call(arg[1], fn)
@@ -272,15 +494,17 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
     } else if (fn == "ldap_initW" || fn == "ldap_sslinitW") {
         if (role[tid] != "opening") fail(fn " on the logon's own thread, not on an opening thread")
         else if (opened[tid]++) fail("a second session made on opening thread " tid)
-        if (!libraryDefault) fail(fn " without the protocol version as the library default before it")
     } else if (fn == "ldap_unbind") {
         session_call(arg[1], fn)
         session[arg[1]] = "closed"
         unbinds++
+        let_go(opener[arg[1]])
         if (role[tid] == "opening") {
             openerUnbinds++
-            if (stamps > stampsAtStart[tid]) lateUnbinds++ # its logon had already ended
-            if (ownBindOk[arg[1]]) boundForNoOne++         # opened, but no one waited for it
+            if (readEnds > readEndsAtStart[tid]) {
+                lateUnbinds++                                   # its logon had already ended
+                if (bindAnswered[arg[1]]) answeredForNoOne++    # its bind answered, no one waiting
+            }
         }
         # A session closed because a request went unanswered ends mid-logon, while the logon still
         # holds what came back so far; it must be gone where the logon ends all the same. The
@@ -318,6 +542,11 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
             accountBinds++
         } else {
             if (userBound[arg[1]]) fail("a second user bind on one session")
+            # The password goes out once per logon, on the state of the settings it was decided by.
+            if (!keyOpen[tid] || keyRights[tid] != "00000011") fail("the user's bind outside a read of the settings")
+            else if (looked[tid] == "") fail("the user's bind before the logon looked whether the settings changed")
+            else if (looked[tid] != "unchanged") fail("the user's bind in a read whose settings changed")
+            if (userBindsInLogon[tid]++) fail("the user's password sent twice in one logon")
             userBound[arg[1]] = 1; bindKind[arg[1]] = "user"
             userBinds++
         }
@@ -348,6 +577,16 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
         if (name(arg[2], arg[1], expectCode[tid], fn)) {
             if (codeRead[arg[2]]++) fail("ldap_result2error twice on one message: " arg[2])
         }
+    } else if (fn == "ldap_parse_resultW") {
+        # An opening's bind answer: its code and the server's text, the message left to ldap_msgfree.
+        session_call(arg[1], fn)
+        if (arg[4] != "00000000" || arg[6] != "00000000" || arg[7] != "00000000")
+            fail("ldap_parse_resultW asked for the matched DN, referrals or controls, which nothing releases")
+        if (arg[8] != "00000000") fail("ldap_parse_resultW told to free the result: ldap_msgfree does")
+        if (arg[3] == "00000000") fail("ldap_parse_resultW with no place for the code")
+        if (name(arg[2], arg[1], expectCode[tid], fn)) {
+            if (codeRead[arg[2]]++) fail("an answer's code read twice: " arg[2])
+        }
     } else if (fn == "ldap_abandon") {
         session_call(arg[1], fn)
         if ((arg[1] in bindId) && arg[2] != bindId[arg[1]]) fail("ldap_abandon of request " arg[2] ", not the bind awaited")
@@ -375,7 +614,11 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
             fail("ldap_msgfree of nothing")
         } else if (p in live) {
             if (live[p] != "result") fail("ldap_msgfree of a " live[p] ": " p)
-            else release(p)
+            else {
+                if ((msgType[p] == "00000061" || msgType[p] == "00000065") && !codeRead[p])
+                    fail("an answer freed before its code was read: " p)
+                release(p)
+            }
         } else if (take(p, "", "", 1) != "") {
             unread++ # an entry not kept, a reference, an unreadable message: freed unread
         } else if (maybeMessage) {
@@ -385,7 +628,9 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
         msgfrees++
     } else if (fn == "ldap_memfreeW") {
         if ((arg[1] in live) && (live[arg[1]] == "dn" || live[arg[1]] == "attribute name W")) release(arg[1])
-        else fail("ldap_memfreeW of something not from ldap_get_dnW or the wide attribute calls: " arg[1])
+        else if (arg[1] in live) fail("ldap_memfreeW of a " live[arg[1]] ": " arg[1])
+        else if (serverTextsUnnamed > 0) { serverTextsUnnamed--; serverTextFrees++ }
+        else fail("ldap_memfreeW of something not from ldap_get_dnW, ldap_parse_resultW or the wide attribute calls: " arg[1])
         memfrees++
     } else if (fn == "ldap_memfreeA") {
         if ((arg[1] in live) && live[arg[1]] == "attribute name A") release(arg[1])
@@ -433,21 +678,52 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
     if (fn == "CryptUnprotectData") {
         if (rv != "00000000") dpapiHeld++
     } else if (fn == "RegOpenKeyExW") {
-        if (rv == "00000000") { keyOpen[tid] = 1; keyHandle[tid] = "" } else keyFailedOpens++
+        if (rv != "00000000") {
+            # No key: every value reads as missing, and nothing can have changed.
+            keyFailedOpens++
+            if (pendingOpen[tid] == "settings") readChanged[tid] = 0
+            if (pendingOpen[tid] == "settings" && pendingRights[tid] == "00000011") keyFailedLogonOpens++
+        } else if (pendingOpen[tid] == "settings") {
+            keyOpen[tid] = 1; keyHandle[tid] = ""; keyRights[tid] = pendingRights[tid]; keyEvent[tid] = ""
+            looked[tid] = ""; keyQueryCount[tid] = 0
+        } else if (pendingOpen[tid] == "secret") {
+            secretOpen[tid] = 1; secretHandle[tid] = ""; secretQueried[tid] = 0; secretOpens++
+        } else otherOpens++
+        delete pendingOpen[tid]
+    } else if (fn == "WaitForSingleObject") {
+        p = pendingArg[tid, 1]
+        if (keyOpen[tid] && p == keyEvent[tid] && looked[tid] == "?") {
+            # Signalled, or the look failed: the settings may have changed.
+            looked[tid] = rv == "00000102" ? "unchanged" : "changed"
+        } else if (rv == "00000102") {
+            # The logon stopped waiting: the opening is left behind.
+            timedOutWaits++
+            if (p in threadOfEvent) leftBehind[threadOfEvent[p]] = 1
+            else timedOutBeforeStart[p] = 1
+        }
+    } else if (fn == "CreateEventW") {
+        if (rv != "00000000") { live[rv] = "event"; owner[rv] = tid; lastEvent[tid] = rv; events++ }
+    } else if (fn == "RegNotifyChangeKeyValue") {
+        if (rv != "00000000") failedNotifications++
+    } else if (fn == "ldap_parse_resultW") {
+        m = pendingArg[tid, 2]
+        if (rv != "00000000") codeRead[m]-- # not read: ldap_result2error reads it
+        else if (pendingArg[tid, 5] != "00000000") { serverTextsUnnamed++; serverTexts++ }
     } else if (fn == "RegQueryValueExW") {
         if ((tid in pendingEntry) && rv != "00000000") listEnded[tid, pendingEntry[tid]] = 1
         delete pendingEntry[tid]
     } else if (fn == "GetModuleHandleExW") {
         if (rv != "00000000") refsTaken++
     } else if (fn == "CreateThread") {
-        if (rv == "00000000") threadsCreated--
+        if (rv == "00000000") { delete createdEvent[threadsCreated]; threadsCreated-- }
+        else { live[rv] = "thread handle"; owner[rv] = tid; threadHandles++ }
     } else if (fn == "ldap_initW" || fn == "ldap_sslinitW") {
         if (rv != "00000000") {
             if ((rv in session) && session[rv] == "open") fail("a second open session " rv)
-            session[rv] = "open"; holder[rv] = tid
+            session[rv] = "open"; holder[rv] = tid; opener[rv] = tid
             delete handedOver[rv]; delete abandonedOn[rv]; delete versionSet[rv]; delete referralsOff[rv]
             delete bound[rv]; delete userBound[rv]; delete bindKind[rv]; delete bindId[rv]
-            delete ownBindOk[rv]; delete searched[rv]; delete searching[rv]
+            delete bindAnswered[rv]; delete searched[rv]; delete searching[rv]
             sessions++
         }
     } else if (fn == "ldap_simple_bindA" || fn == "ldap_simple_bindW") {
@@ -470,12 +746,13 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
         # A done message ends a search's answer; so does a connection that is gone.
         if (all == "00000000" && (rv == "00000065" || rv == "ffffffff")) searching[s] = 0
         if (all == "00000001" && rv != "00000000") delete bindId[s]
+        if (all == "00000001" && rv == "00000061") bindAnswered[s] = 1
     } else if (fn == "ldap_first_attributeW" || fn == "ldap_first_attributeA") {
         cursor_obtained(rv != "00000000")
         if (rv != "00000000") { live[rv] = "attribute name " substr(fn, length(fn)); owner[rv] = tid; attributeNames++ }
     } else if (fn == "ldap_result2error") {
         m = pendingArg[tid, 2]
-        if (rv == "00000000" && msgType[m] == "00000061" && bindKind[s] == "own") ownBindOk[s] = 1
+        if (msgType[m] == "00000061" && bindKind[s] == "user" && rv == "00000000") userBindOk[tid] = 1
     } else if (rv == "00000000") {
         # nothing obtained
     } else if (fn == "GlobalAlloc" || fn == "LocalAlloc") {
@@ -497,14 +774,16 @@ END {
     if (base < 0) fail("Corvane.dll was never loaded")
     for (s in session) if (session[s] == "open") fail("session never unbound: " s)
     for (t in keyOpen) if (keyOpen[t]) fail("the settings key left open at the end on thread " t)
+    for (t in secretOpen) if (secretOpen[t]) fail("the Secret subkey left open at the end on thread " t)
+    for (t in inExport) if (inExport[t] != "") fail(inExport[t] " never returned on thread " t)
     for (t in role) if (role[t] == "opening") fail("opening thread " t " never ended with FreeLibraryAndExitThread")
     if (dpapiHeld != 0) fail(dpapiHeld " decrypted passwords never released")
     for (k in live) fail("never released: " live[k] " " k " (thread " owner[k] ")")
     for (k in held) { split(k, parts, SUBSEP); fail("a message of type " heldType[k] " never released (thread " parts[1] ")") }
     for (k in cursor) if (cursor[k]) { split(k, parts, SUBSEP); fail("an attribute cursor of line " parts[2] " never released with ber_free (thread " parts[1] ")") }
     if (unbinds != sessions) fail(sessions " sessions but " unbinds " unbinds")
-    printf "sessions %d, unbinds %d (%d by the opening thread: %d after the logon had ended, %d of them bound for no one)\n", \
-        sessions, unbinds, openerUnbinds, lateUnbinds, boundForNoOne
+    printf "sessions %d, unbinds %d (%d by the opening thread: %d after the logon had ended, %d of them with their bind answered)\n", \
+        sessions, unbinds, openerUnbinds, lateUnbinds, answeredForNoOne
     printf "searches %d, user binds %d, anonymous binds %d, search account binds %d\n", \
         searches, userBinds, anonBinds, accountBinds
     printf "passwords decrypted %d, released %d; copies for opening threads %d, released %d\n", \
@@ -516,8 +795,16 @@ END {
     printf "DNs %d, attribute names %d, freed %d; value lists %d, freed %d; attribute cursors %d, released %d\n", \
         dns, attributeNames, memfrees, valueLists, valueFrees, cursors, berFrees
     printf "global blocks %d, freed %d\n", globalAllocs, globalFrees
-    printf "settings key opened %d times (%d failed), %d queries (%d of list entries), %d stamps, closed %d times\n", \
-        keyOpens, keyFailedOpens, keyQueries, listReads, stamps, keyCloses
+    printf "keys opened %d times (%d failed), closed %d times: settings for %d logons (%d read twice, %d reads changed), %d for IsRequired; Secret %d\n", \
+        keyOpens, keyFailedOpens, keyCloses, logons, secondReads, changedReads, queryOpens, secretOpens
+    printf "queries %d (%d of list entries, %d of the Secret); change notifications %d, looks %d\n", \
+        keyQueries, listReads, secretQueries, notifications, looks
+    printf "events %d, closed %d; thread handles %d, closed %d; waits for openings %d (%d timed out)\n", \
+        events, eventCloses, threadHandles, threadHandleCloses, openingWaits, timedOutWaits
+    printf "server texts handed over at most %d, released %d\n", serverTexts, serverTextFrees
+    printf "openings made no thread %d times (%d with four left behind)\n", openingsNotMade + refusedAtOnce, refusedAtOnce
+    printf "exports: UserLogin %d (%d allowed, %d refused on settings that changed twice), IsRequired %d (%d required)\n", \
+        logons, allowedLogons, refusedChanged, requiredCalls, requiredOnes
     printf "opening threads %d, ended %d (%d after the logon had ended); DLL references taken %d, given back %d\n", \
         threadsStarted, threadsEnded, lateEnds, refsTaken, refsReturned
     # The scenarios must really have reached every kind of release.
@@ -526,9 +813,11 @@ END {
         fail(threadsCreated " opening threads made, " threadsStarted " started, " threadsEnded " ended")
     if (refsTaken != refsReturned) fail(refsTaken " references to the DLL taken but " refsReturned " given back")
     if (versionOptions != sessions || referralOptions != sessions) fail("a session without its own options")
+    if (looks != logonOpens - keyFailedLogonOpens) fail(logonOpens " reads for logons but " looks " looks at their settings")
     if (sessions < 20 || searches < 30 || userBinds < 8 || unread < 1 || valueLists < 8 || abandons < 1 ||
         startTls < 1 || unlimitedWaits < 1 || accountBinds < 1 || secretCopies < 1 || lateUnbinds < 1 ||
-        boundForNoOne < 1)
+        answeredForNoOne < 1 || secondReads < 2 || changedReads < 3 || queryOpens < 2 || secretOpens < 1 ||
+        refusedAtOnce < 1 || serverTextFrees < 1)
         fail("the traced logons did not exercise every path")
     if (results != msgfrees) fail(results " messages but " msgfrees " freed")
     if (failures) { print failures " failure(s)"; exit 1 }

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs trace_logons.exe under Wine's relay trace of wldap32, the global and local heaps, the
-# registry reads, DPAPI and the opening threads' start and end, and fails when anything Corvane
-# obtained was not released with its matching call, or the order of calls is off.
+# registry reads and their change notification, the events and handles, DPAPI and the opening
+# threads' start and end, with +snoop for the host's calls of Corvane's exports, and fails when
+# anything Corvane obtained was not released with its matching call, or the order of calls is off.
 #   relay_trace_test.sh BIN_DIR TRACE_FILE
 set -eu
 bin=$1 trace=$2
@@ -9,14 +10,16 @@ here=$(dirname "$0")
 run="$here/../../scripts/wine-run.sh"
 
 # RelayInclude must name wldap32.* (the bare DLL name matches nothing). The thread calls show
-# where an opening thread takes its reference to the DLL and where it gives it back.
+# where an opening thread takes its reference to the DLL and where it gives it back; the wait
+# shows the logon's look at the settings' event and how long it waits for an opening.
 include='wldap32.*;kernel32.GlobalAlloc;kernel32.GlobalFree;kernel32.LocalAlloc;kernel32.LocalFree'
-include="$include;advapi32.RegOpenKeyExW;advapi32.RegQueryValueExW;advapi32.RegQueryInfoKeyW;advapi32.RegCloseKey"
+include="$include;advapi32.RegOpenKeyExW;advapi32.RegQueryValueExW;advapi32.RegNotifyChangeKeyValue;advapi32.RegCloseKey"
+include="$include;kernel32.CreateEventW;kernel32.WaitForSingleObject;kernel32.CloseHandle"
 include="$include;crypt32.CryptUnprotectData"
 include="$include;kernel32.CreateThread;kernel32.GetModuleHandleExW;kernel32.FreeLibrary;kernel32.FreeLibraryAndExitThread"
 WINEDEBUG=-all "$run" reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /d "$include" /f >/dev/null 2>&1
 status=0
-WINEDEBUG=+relay,+loaddll "$run" "$bin/trace_logons.exe" >"$trace.out" 2>"$trace" || status=$?
+WINEDEBUG=+relay,+snoop,+loaddll "$run" "$bin/trace_logons.exe" >"$trace.out" 2>"$trace" || status=$?
 WINEDEBUG=-all "$run" reg delete 'HKCU\Software\Wine\Debug' /v RelayInclude /f >/dev/null 2>&1 || true
 cat "$trace.out"
 [ $status -eq 0 ] || { echo "trace_logons.exe failed ($status)"; exit 1; }

@@ -1,14 +1,18 @@
 // Full logons of every kind, allowed, refused and failing, for relay_trace_test.sh to run under
 // Wine's relay trace: it checks that everything Corvane obtained was released, and in what order.
 #include "ldap_relay.h" // winsock2.h before windows.h
+#include "scripted_ldap_server.h"
 #include "admin_tool.h"
 #include "corvane_plugin.h"
 #include "settings_key.h"
+#include "slapd_log.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using namespace LdapReply;
 
 sockaddr_in Loopback(int port)
 {
@@ -76,6 +80,14 @@ private:
     LoopbackListener listener_; // last: its thread is stopped before the rest goes
 };
 
+size_t UserBinds(const ScriptedLdapServer &server)
+{
+    size_t binds = 0;
+    for (const SeenRequest &r : server.Requests())
+        binds += r.op == 0x60 && !r.dn.empty();
+    return binds;
+}
+
 void MainDirectory()
 {
     SettingsKey::ConfigureExampleOrg(LdapPort());
@@ -92,13 +104,19 @@ TEST(TracedLogons, EveryKindOfLogon)
         const wchar_t *password;
         int result;
     } logons[] = {
+        // twin: two entries answer to one name, which decides nothing.
         {L"alice", L"alice-pw", 1}, {L"alice", L"wrong", 0}, {L"alice", L"", 0},  {L"bob", L"bob-pw", 1},
         {L"dave", L"dave-pw", 1},   {L"carol", L"carol-pw", 0}, {L"ghost", L"x", 0}, {L"erin", L"erin-pw", 1},
-        {L"twin", L"twin-one-pw", 1}, {L"ali*", L"alice-pw", 0},
+        {L"twin", L"twin-one-pw", 0}, {L"ali*", L"alice-pw", 0},
     };
     MainDirectory();
     for (const auto &l : logons)
         EXPECT_EQ(RunLogon(plugin, l.user, l.password).result, l.result) << std::string(l.user, l.user + wcslen(l.user));
+    // IsRequired's own read, without the value and with it.
+    EXPECT_EQ(plugin.IsRequired(), 0);
+    SettingsKey::SetNumber(L"required", 1);
+    EXPECT_EQ(plugin.IsRequired(), 1);
+    SettingsKey::Delete(L"required");
     EXPECT_EQ(RunLogon(plugin, std::wstring(1024, L'a'), L"pw").result, 0);
     EXPECT_EQ(RunLogon(plugin, std::wstring(400, L'*'), L"pw").result, 0);
 
@@ -164,6 +182,32 @@ TEST(TracedLogons, EveryKindOfLogon)
         EXPECT_EQ(RunLogon(plugin, L"alice", L"alice-pw").result, 0) << "stalled at " << stallAt;
     }
 
+    // The settings change while the memberships are searched: once (the logon reads them again
+    // and decides by the second read alone), then during each of its two reads (refused). The
+    // first read's session is gone before the second read opens the key; the password is sent
+    // at most once.
+    for (int changes : {1, 2}) {
+        MainDirectory();
+        SettingsKey::SetNumber(L"timeout", 5);
+        SettingsKey::SetText(L"port", std::to_wstring(RelayPort()));
+        ScriptedLdapServer server(RelayPort());
+        ASSERT_TRUE(server.Listening());
+        server.Answer(2, {SearchEntry("uid=alice,ou=people,dc=example,dc=org",
+                                      {{"gidNumber", {"5001"}}, {"uid", {"alice"}}}),
+                          SearchDone(0)});
+        server.Answer(3, {SearchEntry("cn=admins,ou=groups,dc=example,dc=org"), SearchDone(0)});
+        server.Answer(4, {SearchEntry("cn=staff,ou=groups,dc=example,dc=org"), SearchDone(0)});
+        for (int connection = 1; connection <= changes; ++connection)
+            server.BeforeAnswering(connection, 4, [connection] {
+                SettingsKey::SetText(L"comment", L"refresh " + std::to_wstring(connection));
+            });
+        const LogonOutcome got = RunLogon(plugin, L"alice", L"alice-pw");
+        EXPECT_EQ(got.result, changes == 1 ? 1 : 0) << changes << " changes";
+        EXPECT_EQ(got.errorText, L"") << changes << " changes";
+        EXPECT_EQ(server.ConnectionsSeen(), 2) << changes << " changes: one session per read";
+        EXPECT_EQ(UserBinds(server), changes == 1 ? 1u : 0u) << changes << " changes";
+    }
+
     // The first server keeps StartTLS waiting past the limit: the logon stops waiting for its
     // opening thread and logs on through the next server, while the thread closes its session
     // on its own later, once when that server drops the connection, once when it answers after
@@ -178,12 +222,41 @@ TEST(TracedLogons, EveryKindOfLogon)
         SettingsKey::SetText(L"server", L"127.0.0.1:" + std::to_wstring(RelayPort()) + nextServer);
         EXPECT_EQ(RunLogon(plugin, L"alice", L"alice-pw").result, 1);
     }
+    SlapdLog tlsLog("CORVANE_TLS_LOG");
+    tlsLog.Mark();
     {
         LateForwarder late(Relay2Port(), TlsPort(), 2000);
         ASSERT_TRUE(late.Listening());
         SettingsKey::SetText(L"server", L"127.0.0.1:" + std::to_wstring(Relay2Port()) + nextServer);
         EXPECT_EQ(RunLogon(plugin, L"alice", L"alice-pw").result, 1);
     }
+    // The trace shows that the late session's bind was answered, not its code: the server tells
+    // that all three binds were accepted (the logon's session's, alice's and the late one).
+    EXPECT_TRUE(tlsLog.WaitFor("RESULT tag=97 err=0 ", 3));
+    EXPECT_EQ(tlsLog.Matching("RESULT tag=97 err=0 ").size(), 3u) << "the late session bound for no one";
+
+    // A server that never answers StartTLS: four logons leave their openings behind, and the
+    // fifth fails at once, without a thread. Only then does the server let go.
+    ASSERT_TRUE(plugin.ReloadOnceUnloaded(30000)) << "the openings left behind so far ended";
+    MainDirectory();
+    SettingsKey::SetNumber(L"timeout", 1);
+    SettingsKey::SetText(L"tls", L"starttls");
+    SettingsKey::SetText(L"port", std::to_wstring(RelayPort()));
+    {
+        ScriptedLdapServer silent(RelayPort());
+        ASSERT_TRUE(silent.Listening());
+        silent.SilentFrom(1);
+        for (int i = 1; i <= 5; ++i) {
+            const DWORD start = GetTickCount();
+            EXPECT_EQ(RunLogon(plugin, L"alice", L"alice-pw").result, 0) << "logon " << i;
+            const DWORD ms = GetTickCount() - start;
+            if (i < 5)
+                EXPECT_GE(ms, 900u) << "logon " << i << " waited for its opening";
+            else
+                EXPECT_LT(ms, 700u) << "with four left behind, an opening fails at once";
+        }
+    }
+    ASSERT_TRUE(plugin.ReloadOnceUnloaded(30000)) << "the four openings ended once the server let go";
 
     // The search account: its password decrypted, bound with, wiped and released.
     MainDirectory();
@@ -243,6 +316,7 @@ TEST(TracedLogons, EveryKindOfLogon)
         EXPECT_EQ(RunLogon(plugin, L"dave", L"dave-pw").result, n == 6 ? 1 : 0) << "cut at " << n;
     }
     SettingsKey::Remove();
+    EXPECT_EQ(plugin.IsRequired(), 0) << "no key at all";
 
     // Each opening thread holds a reference to the DLL until it ends: once the host has let go,
     // the DLL unloads after the last of them, and what they released is in the trace.

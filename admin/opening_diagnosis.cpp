@@ -39,12 +39,6 @@ public:
     {
         verdicts_.push_back(DiagnoseOpening(host, settings, anonymous_, opening));
     }
-    void SessionOpened(const WCHAR *, const char *) override {}
-    void Searched(LogonStep, const WCHAR *, const WCHAR *, WCHAR **, ULONG, ULONG) override {}
-    void UserEntry(const WCHAR *, const char *) override {}
-    void GroupValue(const char *) override {}
-    void Compared(LogonStep, const WCHAR *, int, int) override {}
-    void PasswordChecked(bool) override {}
 
 private:
     bool anonymous_;

@@ -1,5 +1,7 @@
 #include "setting_names.h"
 
+#include "group_lists.h"
+
 #include <wchar.h>
 
 bool SameSettingName(const WCHAR *a, const WCHAR *b)
@@ -40,7 +42,12 @@ bool IsListEntryName(const std::wstring &name)
     return ListIndex(name, L"adminGroup", index) || ListIndex(name, L"userGroup", index);
 }
 
-std::wstring ListEntryName(const WCHAR *list, int index) { return list + std::to_wstring(index); }
+std::wstring ListEntryName(const WCHAR *list, int index)
+{
+    WCHAR name[kListEntryNameUnits];
+    FormListEntryName(list, index, name);
+    return name;
+}
 
 bool IsNumberSetting(const std::wstring &name) { return IsOneOf(name, {L"nesting", L"required", L"timeout"}); }
 

@@ -5,14 +5,15 @@
 #include <utility>
 #include <wchar.h>
 
-namespace {
-constexpr int kValueNameUnits = 2048;
-} // namespace
+void FormListEntryName(const WCHAR *listName, int index, WCHAR (&valueName)[kListEntryNameUnits])
+{
+    wsprintfW(valueName, L"%s%d", listName, index);
+}
 
 WideText ReadListEntry(const SettingsReader &settings, const WCHAR *listName, int index)
 {
-    WCHAR valueName[kValueNameUnits];
-    wsprintfW(valueName, L"%s%d", listName, index);
+    WCHAR valueName[kListEntryNameUnits];
+    FormListEntryName(listName, index, valueName);
     WideText entry;
     settings.ReadText(valueName, entry);
     return entry;

@@ -9,6 +9,10 @@ class SettingsReader;
 
 constexpr int kListEntries = 256;
 
+// The value name of the list's entry at `index`: the list's name and the index in decimal.
+constexpr int kListEntryNameUnits = 2048;
+void FormListEntryName(const WCHAR *listName, int index, WCHAR (&valueName)[kListEntryNameUnits]);
+
 // The list's entry at `index` as the logon reads it, a text setting; none where it reads as none,
 // which ends the list. An entry stored as another type than text reads as none too, and the
 // reader remembers it: the logon that met it is refused.

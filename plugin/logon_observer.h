@@ -21,6 +21,7 @@ struct LogonStep {
 struct ConnectionSettings;
 struct ServerOpening;
 
+// Each step is heard only by an observer that overrides it.
 class LogonObserver {
 public:
     virtual ~LogonObserver() = default;
@@ -30,24 +31,30 @@ public:
         (void)host, (void)settings, (void)opening;
     }
     // The server that completed the session's opening bind, and how it was reached.
-    virtual void SessionOpened(const WCHAR *host, const char *transport) = 0;
+    virtual void SessionOpened(const WCHAR *host, const char *transport) { (void)host, (void)transport; }
     // One search as it was sent, with the server's result code and the entries it sent.
     virtual void Searched(LogonStep step, const WCHAR *base, const WCHAR *filter, WCHAR **attributes, ULONG code,
-                          ULONG entries) = 0;
+                          ULONG entries)
+    {
+        (void)step, (void)base, (void)filter, (void)attributes, (void)code, (void)entries;
+    }
     // The user's entry, and the value of user_attribute that names the user there (UTF-8): none
     // when no value equals the name typed, and then the entry is not the user's.
-    virtual void UserEntry(const WCHAR *userDn, const char *name) = 0;
+    virtual void UserEntry(const WCHAR *userDn, const char *name) { (void)userDn, (void)name; }
     // How many entries of the user search hold the name typed, when that is not exactly one:
     // the user is not known for certain, and the logon is refused without a bind.
     virtual void UserEntriesMatched(ULONG matches) { (void)matches; }
     // The first value of the group attribute (UTF-8); none when the entry has none or it is not exact.
-    virtual void GroupValue(const char *value) = 0;
+    virtual void GroupValue(const char *value) { (void)value; }
     // Active Directory: the SID the primary group is looked for by; none when the entry's
     // objectSid or primaryGroupID is missing or not what Active Directory sends.
     virtual void PrimaryGroupSid(const WCHAR *sid) { (void)sid; }
     // One group DN put to both lists: the index of its entry in each, or -1.
-    virtual void Compared(LogonStep step, const WCHAR *groupDn, int adminIndex, int userIndex) = 0;
-    virtual void PasswordChecked(bool accepted) = 0;
+    virtual void Compared(LogonStep step, const WCHAR *groupDn, int adminIndex, int userIndex)
+    {
+        (void)step, (void)groupDn, (void)adminIndex, (void)userIndex;
+    }
+    virtual void PasswordChecked(bool accepted) { (void)accepted; }
     // The settings key changed while the logon read it: what it found is dropped, and the
     // searches run again on a new read of the settings.
     virtual void SettingsChanged() {}

@@ -124,11 +124,23 @@ size_t StoredBytes(const Entry &e)
 
 } // namespace
 
-bool ReadsAsText(const Entry &e)
+EntryRead HowEntryReads(const Entry &e)
 {
     constexpr size_t kEntryBytes = 2048;
-    return e.stored != Stored::Missing && e.stored != Stored::Empty && e.stored != Stored::DwordZero &&
-           StoredBytes(e) <= kEntryBytes;
+    switch (e.stored) {
+    case Stored::Text:
+    case Stored::Expandable:
+        return StoredBytes(e) <= kEntryBytes ? EntryRead::Text : EntryRead::None;
+    case Stored::Missing:
+    case Stored::Empty:
+        return EntryRead::None;
+    case Stored::MultiText:
+    case Stored::Bytes:
+    case Stored::OddBytes:
+    case Stored::DwordZero:
+        break;
+    }
+    return EntryRead::Unreadable;
 }
 
 std::wstring ServerValue(const Settings &s, int firstPort)
@@ -245,7 +257,7 @@ std::string DescribeSettings(const Settings &s, int firstPort)
         out += "SettingsKey::SetText(L\"server\", " + WideLiteral(ServerValue(s, firstPort)) +
                "); // that port: ClosedPort(), or a relay\n";
     for (const auto *list : {&s.adminList, &s.userList}) {
-        for (size_t i = 0; i < list->size() && (i == 0 || ReadsAsText((*list)[i - 1])); ++i) {
+        for (size_t i = 0; i < list->size() && (i == 0 || HowEntryReads((*list)[i - 1]) == EntryRead::Text); ++i) {
             const Entry &e = (*list)[i];
             const std::string name = WideLiteral(ListName(s, *list) + std::to_wstring(i));
             const std::string text = WideLiteral(e.text);

@@ -43,7 +43,10 @@ void WriteConnection(const Settings &settings, int port, int firstPort);
 std::wstring ServerValue(const Settings &settings, int firstPort);
 // Whether a logon reads the entry as text: not when it is missing, empty, a zero DWORD, or more
 // than a list entry's value may hold (which ends the list there).
-bool ReadsAsText(const Entry &entry);
+// How the plug-in reads an entry: as its text; as none, which ends the list; or not at all, a
+// value stored as another type than text, which ends the list and refuses the logon that met it.
+enum class EntryRead { Text, None, Unreadable };
+EntryRead HowEntryReads(const Entry &entry);
 // The settings, as the calls of a table test that would write them; a list only as far as a
 // logon reads it.
 std::string DescribeSettings(const Settings &settings, int firstPort);

@@ -11,16 +11,17 @@ constexpr size_t kMembershipFilterFits = 2048 - 13;
 // A typed name goes to the directory as UTF-8 of at most this many bytes, or not at all.
 constexpr size_t kTypedNameBytes = 1023;
 
-bool Listed(const std::vector<Entry> &list, const std::wstring &dn)
+// Whether the list holds the DN, read as the plug-in reads it: from index 0 up to the match or
+// the list's end. An entry that does not read as text on the way ends it and sets `unreadable`.
+bool Listed(const std::vector<Entry> &list, const std::wstring &dn, bool &unreadable)
 {
-    // A DN that holds U+FFFD may be another group's, repaired: no list holds it.
-    if (HoldsRepairMark(dn))
-        return false;
-    // A REG_MULTI_SZ reads as its first string, any bytes as UTF-16 units: the entry's text.
     for (const Entry &e : list) {
-        if (!ReadsAsText(e))
+        const EntryRead read = HowEntryReads(e);
+        unreadable |= read == EntryRead::Unreadable;
+        if (read != EntryRead::Text)
             return false;
-        if (e.text == dn)
+        // A DN that holds U+FFFD may be another group's, repaired: no list holds it.
+        if (e.text == dn && !HoldsRepairMark(dn))
             return true;
     }
     return false;
@@ -70,6 +71,32 @@ const User *FirstAnswering(const World &world, const std::wstring &name)
         if (Answers(u, name) && answering++ == 0)
             first = &u;
     return answering > world.sizeLimit ? nullptr : first;
+}
+
+// The user: of a complete answer to the user search, the one entry that holds the name typed
+// (Confirmed), and that value in `spelled`. None when no entry or more than one does, and none
+// when that entry's DN is one the client repairs, which is no one's to bind as.
+const User *TheUser(const World &world, const std::wstring &name, const std::wstring *&spelled)
+{
+    spelled = nullptr;
+    int answering = 0, matches = 0;
+    const User *user = nullptr;
+    for (const User &u : world.users) {
+        if (!Answers(u, name))
+            continue;
+        ++answering;
+        if (const std::wstring *value = Confirmed(u, name)) {
+            if (++matches == 1) {
+                user = &u;
+                spelled = value;
+            }
+        }
+    }
+    if (answering > world.sizeLimit || matches != 1 || HoldsRepairMark(user->dn)) {
+        spelled = nullptr;
+        return nullptr;
+    }
+    return user;
 }
 
 // The DN layout: at most this many groups a logon, and this many DNs in one search's filter.
@@ -172,8 +199,8 @@ Concerned EntriesConcerned(const World &world, const std::wstring &name)
     for (const User &u : world.users)
         if (Answers(u, name))
             c.users.push_back(&u);
-    const User *first = FirstAnswering(world, name);
-    const std::wstring *spelled = first ? Confirmed(*first, name) : nullptr;
+    const std::wstring *spelled = nullptr;
+    TheUser(world, name, spelled);
     // The DN layout: every group above the users' entries and their memberOf values.
     std::set<std::wstring> below;
     for (const User *u : c.users) {
@@ -202,15 +229,22 @@ Concerned EntriesConcerned(const World &world, const std::wstring &name)
 
 namespace {
 
-// Whether the lists grant, and the flag, for the groups compared.
+// Whether the lists grant, and the flag, for the groups compared; both lists are asked of every
+// group. A list entry that did not read refuses the logon: it grants nothing.
 void Compare(const Settings &s, const std::vector<std::wstring> &asked, bool &listed, bool &admin)
 {
     listed = admin = false;
+    bool unreadable = false;
     for (const std::wstring &dn : asked) {
-        const bool inAdminList = Listed(s.adminList, dn);
+        if (HoldsRepairMark(dn))
+            continue; // put to no list
+        const bool inAdminList = Listed(s.adminList, dn, unreadable);
+        const bool inUserList = Listed(s.userList, dn, unreadable);
         admin |= inAdminList;
-        listed |= inAdminList || Listed(s.userList, dn);
+        listed |= inAdminList || inUserList;
     }
+    if (unreadable)
+        listed = admin = false;
 }
 
 // The DN layout's logon, once the user search and the primary group are known: the walk's
@@ -247,7 +281,7 @@ Expected ExpectWalk(const World &world, const Settings &s, const std::wstring &p
     e.requests = request;
     e.result = bindMade && password == user->password ? 1 : 0;
     e.admin = e.result && admin;
-    e.entryRead = first;
+    e.entryRead = user ? user : first;
     e.groupValueRead = user != nullptr;
     e.memberOfRead = user && s.memberOfSet;
     e.groupsMet = static_cast<int>(walk.met.size());
@@ -265,14 +299,12 @@ Expected Expect(const World &world, const Settings &s, const std::wstring &name,
     if (!IsExactUtf16(name) || Utf8(name).size() > kTypedNameBytes)
         return e;
 
-    // The user search: its first entry, unless more than the size limit answer. The entry is the
-    // user's only when its DN is one to bind as and one of its uids is the name typed.
+    // The user search: the one entry that holds the name typed, unless more than the size limit
+    // answer.
     const bool userSearch = EscapedLength(name) <= kUserFilterFits;
     const User *first = userSearch ? FirstAnswering(world, name) : nullptr;
-    if (first && HoldsRepairMark(first->dn))
-        first = nullptr;
-    const std::wstring *spelled = first ? Confirmed(*first, name) : nullptr;
-    const User *user = spelled ? first : nullptr;
+    const std::wstring *spelled = nullptr;
+    const User *user = userSearch ? TheUser(world, name, spelled) : nullptr;
     const bool groupSearch = user && user->gid != kNoGroupAttribute;
 
     // The primary group: the first group with the number, a size limit or not.
@@ -313,7 +345,7 @@ Expected Expect(const World &world, const Settings &s, const std::wstring &name,
     e.requests = request;
     e.result = allowed ? 1 : 0;
     e.admin = allowed && admin;
-    e.entryRead = first;
+    e.entryRead = user ? user : first;
     e.groupValueRead = user != nullptr;
     return e;
 }

@@ -17,9 +17,9 @@ struct Expected {
     // The DN layout: the first search for the groups above a level (levelSearches of them, one
     // after another).
     int levelRequest = 0, levelSearches = 0;
-    // The entry whose uid values the plug-in read (the user search's first, when its DN is fit to
-    // bind as), and whether it read its gidNumber too (once the entry was confirmed as the user's),
-    // and its memberOf (the DN layout with member_of).
+    // An entry whose uid values the plug-in read (the user, else the user search's first), and
+    // whether it read its gidNumber too (once the entry was confirmed as the user's), and its
+    // memberOf (the DN layout with member_of).
     const User *entryRead = nullptr;
     bool groupValueRead = false, memberOfRead = false;
     // The DN layout's walk: the groups met, the levels searched above the direct groups, and

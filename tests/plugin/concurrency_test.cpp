@@ -2,6 +2,7 @@
 // unloads it while a logon's opening is still stalled. The real DLL against the tests' slapd.
 #include "ldap_relay.h" // winsock2.h before windows.h
 #include "corvane_plugin.h"
+#include "logon_threads.h"
 #include "settings_key.h"
 #include "test_env.h"
 
@@ -88,24 +89,6 @@ struct Rewriter {
     }
 };
 
-struct LogonThread {
-    CorvanePlugin *plugin = nullptr;
-    volatile LONG *stop = nullptr;
-    int logons = 0, allowed = 0, connectionErrors = 0, otherChanges = 0;
-    static DWORD WINAPI Run(void *self)
-    {
-        LogonThread &t = *static_cast<LogonThread *>(self);
-        for (int i = 0; !*t.stop && i < 10000; ++i) {
-            const LogonOutcome got = RunLogon(*t.plugin, L"dave", L"dave-pw");
-            ++t.logons;
-            t.allowed += got.result != 0;
-            t.connectionErrors += !got.errorText.empty();
-            t.otherChanges += !got.otherChanges.empty();
-        }
-        return 0;
-    }
-};
-
 TEST(ConcurrencyTest, LogonsOnSeveralThreadsDecideByOneStateOfTheListsWhileTheyAreRewritten)
 {
     SettingsKey::ConfigureExampleOrg(LdapPort());
@@ -114,37 +97,18 @@ TEST(ConcurrencyTest, LogonsOnSeveralThreadsDecideByOneStateOfTheListsWhileTheyA
     ASSERT_TRUE(plugin.UserLogin);
 
     Rewriter rewriter;
-    volatile LONG stop = 0;
-    std::vector<LogonThread> logons(4);
-    std::vector<HANDLE> threads;
-    for (LogonThread &t : logons) {
-        t.plugin = &plugin;
-        t.stop = &stop;
-        threads.push_back(CreateThread(nullptr, 0, LogonThread::Run, &t, 0, nullptr));
-    }
     HANDLE writer = CreateThread(nullptr, 0, Rewriter::Run, &rewriter, 0, nullptr);
-    Sleep(8000);
-    InterlockedExchange(&stop, 1);
+    const LogonTally tally = LogonsFromThreads(plugin, L"dave", L"dave-pw", 4, 8000);
     InterlockedExchange(&rewriter.stop, 1);
-    WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, 30000);
     WaitForSingleObject(writer, 30000);
-    for (HANDLE h : threads)
-        CloseHandle(h);
     CloseHandle(writer);
 
-    int total = 0, allowed = 0, errors = 0, changes = 0;
-    for (const LogonThread &t : logons) {
-        total += t.logons;
-        allowed += t.allowed;
-        errors += t.connectionErrors;
-        changes += t.otherChanges;
-    }
-    std::printf("%d logons on 4 threads during %ld rewrites\n", total, static_cast<long>(rewriter.rewrites));
-    EXPECT_GT(total, 40) << "the logons ran";
+    std::printf("%d logons on 4 threads during %ld rewrites\n", tally.logons, static_cast<long>(rewriter.rewrites));
+    EXPECT_GT(tally.logons, 40) << "the logons ran";
     EXPECT_GT(rewriter.rewrites, 100) << "the lists were rewritten throughout";
-    EXPECT_EQ(allowed, 0) << "allowed by a mix of two states of the lists";
-    EXPECT_EQ(errors, 0);
-    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(tally.allowed, 0) << "allowed by a mix of two states of the lists";
+    EXPECT_EQ(tally.connectionErrors, 0);
+    EXPECT_EQ(tally.otherChanges, 0);
 
     // Quiet again: B allows him, and every thread's logons agree.
     SettingsKey::Delete(L"adminGroup0");

@@ -25,18 +25,15 @@ class NeverAccepting {
 public:
     explicit NeverAccepting(int port)
     {
-        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<u_short>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-            listen(listener_, SOMAXCONN) != 0) {
-            closesocket(listener_);
-            listener_ = INVALID_SOCKET;
-        }
+        WSADATA wsa;
+        WSAStartup(MAKEWORD(2, 2), &wsa);
+        listener_ = ListenOnLoopback(port, SOMAXCONN);
     }
-    ~NeverAccepting() { Close(); }
+    ~NeverAccepting()
+    {
+        Close();
+        WSACleanup();
+    }
     bool Listening() const { return listener_ != INVALID_SOCKET; }
     void Close()
     {

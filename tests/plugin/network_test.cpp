@@ -53,16 +53,15 @@ Timed TimedLogon(CorvanePlugin &plugin, const wchar_t *user, const wchar_t *pass
 std::string Narrow(const std::wstring &text) { return std::string(text.begin(), text.end()); }
 
 // A host holds at most four openings left behind by logons that stopped waiting, and then opens
-// no more, so each case waits for those it left to end (their servers have closed by then)
-// before it logs on again: until the DLL, which each of them holds, unloads.
-constexpr DWORD kLeftBehindEndMs = 60000;
+// no more. Most of them end once their server drops the connection, and the cases below wait for
+// that (until the DLL, which each of them holds, unloads). Under Wine some end much later or never:
+// a connection whose SYN is dropped blocks for over two minutes, and a TLS handshake (LDAPS, or
+// after StartTLS) whose server fell silent never returns, even once the connection drops. Those
+// cases come last, so that no more than four are ever left behind at once.
+constexpr DWORD kLeftBehindEndMs = 30000;
 
 class NetworkTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(plugin.ReloadOnceUnloaded(kLeftBehindEndMs)) << "the openings an earlier test left behind ended";
-    }
     void TearDown() override { SettingsKey::Remove(); }
     CorvanePlugin plugin;
 };
@@ -174,13 +173,15 @@ struct OpeningCase {
     DWORD atLeastMs; // 0: a server that closes at once leaves nothing to wait for
 };
 
-// The case alone, then before a working server; `waitForLeftBehind`: first until the openings
-// the case before left behind have ended.
-void ExpectOpeningBoundedAndFailover(CorvanePlugin &plugin, const OpeningCase &c, bool waitForLeftBehind)
+// The case alone and before a working server (`variants`: whether with the second, in order),
+// each of which leaves one opening behind; `waitForLeftBehind`: first until those the case
+// before left have ended.
+void ExpectOpeningBoundedAndFailover(CorvanePlugin &plugin, const OpeningCase &c, bool waitForLeftBehind,
+                                     std::initializer_list<bool> variants = {false, true})
 {
-    for (const bool withSecond : {false, true}) {
-        if (waitForLeftBehind)
-            ASSERT_TRUE(plugin.ReloadOnceUnloaded(kLeftBehindEndMs)) << c.what << ": what the case before left ended";
+    if (waitForLeftBehind)
+        ASSERT_TRUE(plugin.ReloadOnceUnloaded(kLeftBehindEndMs)) << c.what << ": what the case before left ended";
+    for (const bool withSecond : variants) {
         const std::shared_ptr<void> server = c.start();
         ASSERT_TRUE(server) << c.what;
         ConfigureServers(withSecond ? c.silent + L" " + Host(c.workingPort) : c.silent);
@@ -207,8 +208,6 @@ TEST_F(NetworkTest, EveryWayOfOpeningEndsWithinTheLimitAndFailsOver)
          [] { return Started(new LdapRelay(RelayPort(), TlsPort(), 1)); }, 0},
         {"a clear-text server silent from the anonymous bind", nullptr, LdapPort(), relay,
          [] { return Started(new LdapRelay(LdapRelay::Stalling(RelayPort(), LdapPort(), 1, 8000))); }, kFullWaitMs},
-        {"an LDAPS port that accepts and says nothing", L"ldaps", LdapsPort(), relay,
-         [] { return Started(new LdapRelay(LdapRelay::Stalling(RelayPort(), LdapsPort(), 1, 8000))); }, kFullWaitMs},
         {"a host that drops the connection's SYN", nullptr, LdapPort(), Host(DropPort()),
          [] { return Started(new SynDroppingPort(DropPort())); }, kFullWaitMs},
     };
@@ -419,17 +418,24 @@ TEST_F(NetworkTest, TlsIsSpokenOrTheLogonRefused)
     EXPECT_EQ(plainLog.Matching(" BIND ").size(), 0u) << "and no bind followed, not even an anonymous one";
 }
 
-// Last of all: Wine's client never returns from a TLS handshake whose server fell silent, even
-// once the connection is dropped, so the openings this leaves behind stay until the process ends
-// (Windows' client fails the handshake when the connection drops).
+// Last of all: the openings these leave behind stay until the process ends under Wine (above);
+// Windows' client fails the handshake when the connection drops. Four in all, the most a host
+// leaves behind: the failover to a working server, which needs one more opening, comes before
+// the fourth.
 TEST_F(NetworkTest, AHandshakeThatNeverComesEndsWithinTheLimitAndFailsOver)
 {
+    const std::wstring relay = Host(RelayPort());
     ExpectOpeningBoundedAndFailover(
         plugin,
-        {"StartTLS answered, then silence instead of a handshake", L"starttls", TlsPort(), Host(RelayPort()),
+        {"StartTLS answered, then silence instead of a handshake", L"starttls", TlsPort(), relay,
          [] { return Started(new LdapRelay(LdapRelay::StallingMidAnswer(RelayPort(), TlsPort(), 1, 8000))); },
          kFullWaitMs},
         false);
+    ExpectOpeningBoundedAndFailover(
+        plugin,
+        {"an LDAPS port that accepts and says nothing", L"ldaps", LdapsPort(), relay,
+         [] { return Started(new LdapRelay(LdapRelay::Stalling(RelayPort(), LdapsPort(), 1, 8000))); }, kFullWaitMs},
+        false, {true, false});
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // decides nothing. The real DLL, the scripted server and the tests' slapd.
 #include "scripted_ldap_server.h" // winsock2.h before windows.h
 #include "corvane_plugin.h"
+#include "logon_threads.h"
 #include "settings_key.h"
 #include "slapd_log.h"
 #include "test_env.h"
@@ -131,23 +132,6 @@ struct StateWriter {
     }
 };
 
-struct DaveLogons {
-    CorvanePlugin *plugin = nullptr;
-    volatile LONG *stop = nullptr;
-    int logons = 0, allowed = 0, connectionErrors = 0;
-    static DWORD WINAPI Run(void *self)
-    {
-        DaveLogons &t = *static_cast<DaveLogons *>(self);
-        for (int i = 0; !*t.stop && i < 10000; ++i) {
-            const LogonOutcome got = RunLogon(*t.plugin, L"dave", L"dave-pw");
-            ++t.logons;
-            t.allowed += got.result != 0;
-            t.connectionErrors += !got.errorText.empty();
-        }
-        return 0;
-    }
-};
-
 TEST_F(SettingsChangeTest, LogonsDecideByOneStateWhileTheSettingsAreRewritten)
 {
     for (const bool deleteFirst : {false, true}) {
@@ -160,35 +144,19 @@ TEST_F(SettingsChangeTest, LogonsDecideByOneStateWhileTheSettingsAreRewritten)
             writer.Write(true);
             SlapdLog log;
             log.Mark();
-            volatile LONG stop = 0;
-            std::vector<DaveLogons> logons(threadCount);
-            std::vector<HANDLE> threads;
-            for (DaveLogons &t : logons) {
-                t.plugin = &plugin;
-                t.stop = &stop;
-                threads.push_back(CreateThread(nullptr, 0, DaveLogons::Run, &t, 0, nullptr));
-            }
             HANDLE writing = CreateThread(nullptr, 0, StateWriter::Run, &writer, 0, nullptr);
-            Sleep(5000);
-            InterlockedExchange(&stop, 1);
+            const LogonTally tally = LogonsFromThreads(plugin, L"dave", L"dave-pw", threadCount, 5000);
             InterlockedExchange(&writer.stop, 1);
-            WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, 60000);
             WaitForSingleObject(writing, 30000);
-            for (HANDLE h : threads)
-                CloseHandle(h);
             CloseHandle(writing);
 
-            int total = 0, allowed = 0, errors = 0;
-            for (const DaveLogons &t : logons) {
-                total += t.logons;
-                allowed += t.allowed;
-                errors += t.connectionErrors;
-            }
-            std::printf("%s: %d logons during %ld writes\n", what.c_str(), total, static_cast<long>(writer.writes));
-            EXPECT_GT(total, 20) << what << ": the logons ran";
+            std::printf("%s: %d logons during %ld writes\n", what.c_str(), tally.logons,
+                        static_cast<long>(writer.writes));
+            EXPECT_GT(tally.logons, 20) << what << ": the logons ran";
             EXPECT_GT(writer.writes, 100) << what << ": the settings were rewritten throughout";
-            EXPECT_EQ(allowed, 0) << what << ": allowed by a mix of two states";
-            EXPECT_EQ(errors, 0) << what;
+            EXPECT_EQ(tally.allowed, 0) << what << ": allowed by a mix of two states";
+            EXPECT_EQ(tally.connectionErrors, 0) << what;
+            EXPECT_EQ(tally.otherChanges, 0) << what;
             EXPECT_EQ(log.Matching("BIND dn=\"uid=dave,ou=people,dc=example,dc=org\" method=128").size(), 0u)
                 << what << ": no state ever sent his password";
         }

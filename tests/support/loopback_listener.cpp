@@ -1,21 +1,30 @@
 #include "loopback_listener.h"
 
-LoopbackListener::LoopbackListener(int port, ServeFn serve, void *owner) : serve_(serve), owner_(owner)
+SOCKET ListenOnLoopback(int port, int backlog)
 {
-    WSADATA wsa;
-    WSAStartup(MAKEWORD(2, 2), &wsa);
-    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (listener == INVALID_SOCKET)
+        return INVALID_SOCKET;
     BOOL reuse = TRUE;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char *>(&reuse), sizeof reuse);
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char *>(&reuse), sizeof reuse);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<u_short>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(listener_, 4) != 0) {
-        closesocket(listener_);
-        listener_ = INVALID_SOCKET;
-        return;
+    if (bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(listener, backlog) != 0) {
+        closesocket(listener);
+        return INVALID_SOCKET;
     }
+    return listener;
+}
+
+LoopbackListener::LoopbackListener(int port, ServeFn serve, void *owner) : serve_(serve), owner_(owner)
+{
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+    listener_ = ListenOnLoopback(port, 4);
+    if (listener_ == INVALID_SOCKET)
+        return;
     thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
 }
 

@@ -28,5 +28,9 @@ private:
     HANDLE thread_ = nullptr;
 };
 
+// A socket listening on 127.0.0.1:port with the given queue, SO_REUSEADDR set, accepting
+// nothing by itself; INVALID_SOCKET when the port cannot be had. Winsock must be started.
+SOCKET ListenOnLoopback(int port, int backlog);
+
 // Sends all `size` bytes, as many calls as it takes; false when the connection fails.
 bool SendAll(SOCKET s, const char *data, size_t size);

@@ -1,6 +1,7 @@
 // corvane-admin check with its output redirected, as a script or a ticket gets it: setting names
 // beyond ASCII (a Latin letter with a diacritic, an Arabic-Indic digit, Cyrillic, CJK) appear
 // byte for byte as UTF-8, in a pipe as in a file, and the whole output decodes exactly.
+#include "admin_tool.h"
 #include "program_run.h"
 #include "settings_key.h"
 #include "test_env.h"
@@ -8,15 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-std::string Utf8(const std::wstring &text)
-{
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                          nullptr, nullptr);
-    std::string narrow(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &narrow[0], bytes, nullptr, nullptr);
-    return narrow;
-}
 
 bool IsExactUtf8(const std::string &bytes)
 {

@@ -1,6 +1,7 @@
 // corvane-admin explain with its output redirected, as a script or a ticket gets it: both streams
 // are UTF-8 that decodes exactly, the Cyrillic names appear as the directory spells them, and the
 // password typed never appears, in UTF-8 or in UTF-16.
+#include "admin_tool.h"
 #include "program_run.h"
 #include "settings_key.h"
 #include "test_env.h"
@@ -10,15 +11,6 @@
 namespace {
 
 const WCHAR kAdminGroup[] = L"cn=\u0410\u0434\u043c\u0438\u043d,ou=groups,dc=example,dc=org"; // cn=Админ
-
-std::string Utf8(const std::wstring &text)
-{
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                          nullptr, nullptr);
-    std::string narrow(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &narrow[0], bytes, nullptr, nullptr);
-    return narrow;
-}
 
 std::string Utf16Bytes(const std::wstring &text)
 {

@@ -31,14 +31,7 @@ struct Expect {
 void ExpectRun(const AdminRun &run, const Expect &want, const std::string &what)
 {
     EXPECT_EQ(run.exitCode, want.exitCode) << what << "\n" << run.output;
-    for (const std::string &text : want.texts) {
-        if (!text.empty() && text[0] == '!')
-            EXPECT_EQ(run.output.find(text.substr(1)), std::string::npos) << what << ": \"" << text << "\" in\n"
-                                                                           << run.output;
-        else
-            EXPECT_NE(run.output.find(text), std::string::npos) << what << ": no \"" << text << "\" in\n"
-                                                                << run.output;
-    }
+    ExpectOutputHolds(run, want.texts, what);
 }
 
 struct Row {

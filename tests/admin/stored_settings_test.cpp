@@ -34,18 +34,6 @@ std::vector<BYTE> MultiString(const std::wstring &text)
     return std::vector<BYTE>(data, data + units.size() * sizeof(WCHAR));
 }
 
-void ExpectHolds(const AdminRun &run, const std::vector<std::string> &texts, const std::string &what)
-{
-    for (const std::string &text : texts) {
-        if (!text.empty() && text[0] == '!')
-            EXPECT_EQ(run.output.find(text.substr(1)), std::string::npos) << what << ": \"" << text << "\" in\n"
-                                                                           << run.output;
-        else
-            EXPECT_NE(run.output.find(text), std::string::npos) << what << ": no \"" << text << "\" in\n"
-                                                                << run.output;
-    }
-}
-
 class StoredSettingsTest : public ::testing::Test {
 protected:
     void TearDown() override { SettingsKey::Remove(); }
@@ -114,7 +102,7 @@ TEST_F(StoredSettingsTest, EachWrongTypeIsNamedWithItsType)
         SettingsKey::SetBytes(c.name, c.bytes, c.type);
         const AdminRun run = RunAdmin(L"check");
         EXPECT_EQ(run.exitCode, 1u) << c.what << "\n" << run.output;
-        ExpectHolds(run, {c.reported, c.live ? "!skipped" : kSkipped, "!not understood (starttls"}, c.what);
+        ExpectOutputHolds(run, {c.reported, c.live ? "!skipped" : kSkipped, "!not understood (starttls"}, c.what);
         EXPECT_EQ(RunLogon(plugin, L"alice", L"alice-pw").result, 0) << c.what;
     }
 }
@@ -180,15 +168,15 @@ TEST_F(StoredSettingsTest, NothingIsSentWhileAConnectionSettingIsUnreadable)
         connectionsBefore = server.ConnectionsSeen();
         const AdminRun check = RunAdmin(L"check");
         EXPECT_EQ(check.exitCode, 1u) << c.what << "\n" << check.output;
-        ExpectHolds(check, {c.reported}, c.what);
+        ExpectOutputHolds(check, {c.reported}, c.what);
         const AdminRun explain = RunAdmin(L"explain alice", "alice-pw\n");
         EXPECT_EQ(explain.exitCode, 2u) << c.what << "\n" << explain.output;
         if (c.explained.empty()) {
             EXPECT_GT(server.ConnectionsSeen(), connectionsBefore) << c.what << ": the server saw nothing";
             continue;
         }
-        ExpectHolds(check, {"1 problem\n", kSkipped}, c.what);
-        ExpectHolds(explain, {"(no server was asked: " + c.explained}, c.what);
+        ExpectOutputHolds(check, {"1 problem\n", kSkipped}, c.what);
+        ExpectOutputHolds(explain, {"(no server was asked: " + c.explained}, c.what);
         EXPECT_EQ(server.ConnectionsSeen(), connectionsBefore) << c.what << ": a connection reached the server";
     }
     for (const SeenRequest &request : server.Requests())
@@ -226,7 +214,7 @@ TEST_F(StoredSettingsTest, TheNamesActiveDirectoryBindsBy)
         const AdminRun run = RunAdmin(L"check");
         const std::string what = std::string(c.bindDn, c.bindDn + wcslen(c.bindDn)) + " under " +
                                  std::string(c.schema, c.schema + wcslen(c.schema));
-        ExpectHolds(run, {c.reported, "!bind_dn: no password stored"}, what);
+        ExpectOutputHolds(run, {c.reported, "!bind_dn: no password stored"}, what);
     }
 }
 

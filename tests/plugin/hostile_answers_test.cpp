@@ -39,16 +39,6 @@ protected:
     }
     void TearDown() override { SettingsKey::Remove(); }
 
-    // The binds as the user that reached the scripted server.
-    static size_t UserBinds(const ScriptedLdapServer &server)
-    {
-        size_t binds = 0;
-        for (const SeenRequest &r : server.Requests())
-            if (r.op == 0x60 && !r.dn.empty())
-                ++binds;
-        return binds;
-    }
-
     CorvanePlugin plugin;
 };
 
@@ -153,7 +143,7 @@ TEST_F(HostileAnswersTest, OnlyTheAnswerThatWasAskedForCounts)
         EXPECT_EQ(got.adminSet, c.admin) << c.what;
         EXPECT_EQ(std::string(got.errorText.begin(), got.errorText.end()), c.errorText) << c.what;
         EXPECT_EQ(got.otherChanges, "") << c.what;
-        EXPECT_EQ(UserBinds(server), c.userBinds) << c.what;
+        EXPECT_EQ(server.UserBindsSeen(), c.userBinds) << c.what;
         EXPECT_EQ(server.ConnectionsSeen(), 1) << c.what;
         if (std::string(c.what).find("first in the user's entry") != std::string::npos) {
             const std::vector<SeenRequest> requests = server.Requests();
@@ -229,7 +219,7 @@ TEST_F(HostileAnswersTest, ValuesThatAreNotExactUtf8AreNeitherSentNorCompared)
     const LogonOutcome got = RunLogon(plugin, L"alice", L"alice-pw");
     EXPECT_EQ(got.result, 0);
     EXPECT_FALSE(got.adminSet);
-    EXPECT_EQ(UserBinds(server), 0u);
+    EXPECT_EQ(server.UserBindsSeen(), 0u);
 }
 
 TEST_F(HostileAnswersTest, AnIncompleteLevelEndsTheWalkOfGroupsThatListGroups)
@@ -275,10 +265,8 @@ TEST_F(HostileAnswersTest, AnIncompleteLevelEndsTheWalkOfGroupsThatListGroups)
         const LogonOutcome got = RunLogon(plugin, L"alice", L"alice-pw");
         EXPECT_EQ(got.result, c.result) << c.what;
         EXPECT_FALSE(got.adminSet) << c.what;
-        EXPECT_EQ(UserBinds(server), size_t(c.result)) << c.what;
-        size_t searches = 0;
-        for (const SeenRequest &r : server.Requests())
-            searches += r.op == 0x63;
+        EXPECT_EQ(server.UserBindsSeen(), size_t(c.result)) << c.what;
+        const size_t searches = server.SearchesSeen();
         EXPECT_EQ(searches, c.searches) << c.what;
     }
 }
@@ -303,9 +291,7 @@ TEST_F(HostileAnswersTest, TheThousandGroupsAreCountedOverThePrimaryGroupAndEver
         server.Answer(5, std::move(above));
         const LogonOutcome got = RunLogon(plugin, L"alice", L"alice-pw");
         EXPECT_EQ(got.result, staffAt == 1000 ? 1 : 0) << "staff as group " << staffAt;
-        size_t searches = 0;
-        for (const SeenRequest &r : server.Requests())
-            searches += r.op == 0x63;
+        const size_t searches = server.SearchesSeen();
         EXPECT_EQ(searches, 4u) << "staff as group " << staffAt << ": the walk is full, no level above is asked";
     }
 }
@@ -342,10 +328,8 @@ TEST_F(HostileAnswersTest, GroupsThatListGroupsCountAThousandGroupsAtMostAndEach
         const LogonOutcome got = RunLogon(plugin, L"alice", L"alice-pw");
         EXPECT_EQ(got.result, c.result) << c.what;
         EXPECT_FALSE(got.adminSet) << c.what;
-        EXPECT_EQ(UserBinds(server), size_t(c.result)) << c.what;
-        size_t searches = 0;
-        for (const SeenRequest &r : server.Requests())
-            searches += r.op == 0x63;
+        EXPECT_EQ(server.UserBindsSeen(), size_t(c.result)) << c.what;
+        const size_t searches = server.SearchesSeen();
         EXPECT_EQ(searches, 3u) << c.what << ": the user, the primary group, the memberships; no level above";
     }
 }

@@ -33,14 +33,6 @@ void ScriptAlice(ScriptedLdapServer &server)
     server.Answer(4, {SearchEntry("cn=staff,ou=groups,dc=example,dc=org"), SearchDone(0)});
 }
 
-size_t UserBinds(const ScriptedLdapServer &server)
-{
-    size_t binds = 0;
-    for (const SeenRequest &r : server.Requests())
-        binds += r.op == 0x60 && !r.dn.empty();
-    return binds;
-}
-
 class SettingsChangeTest : public ::testing::Test {
 protected:
     void TearDown() override { SettingsKey::Remove(); }
@@ -95,7 +87,7 @@ TEST_F(SettingsChangeTest, AChangeDuringTheSearchesRestartsThemOnceAndThePasswor
         EXPECT_EQ(got.adminSet, c.admin) << c.what;
         EXPECT_EQ(got.errorText, L"") << c.what << ": a changed key is no connection failure";
         EXPECT_EQ(server.ConnectionsSeen(), c.connections) << c.what;
-        EXPECT_EQ(UserBinds(server), c.userBinds) << c.what << ": the password, once at most";
+        EXPECT_EQ(server.UserBindsSeen(), c.userBinds) << c.what << ": the password, once at most";
     }
 }
 

@@ -333,3 +333,19 @@ bool ScriptedLdapServer::Handle(SOCKET client, SeenRequest &request)
         return false;
     return request.op != 0x42; // the client leaves with its unbind
 }
+
+size_t ScriptedLdapServer::SearchesSeen() const
+{
+    size_t searches = 0;
+    for (const SeenRequest &r : Requests())
+        searches += r.op == 0x63;
+    return searches;
+}
+
+size_t ScriptedLdapServer::UserBindsSeen() const
+{
+    size_t binds = 0;
+    for (const SeenRequest &r : Requests())
+        binds += r.op == 0x60 && !r.dn.empty();
+    return binds;
+}

@@ -5,6 +5,7 @@
 #include "group_lists.h"
 #include "layout_check.h"
 #include "search_account.h"
+#include "search_settings.h"
 #include "setting_names.h"
 #include "stored_type_text.h"
 #include "stored_value_check.h"
@@ -27,6 +28,19 @@ void CheckRequiredSettings(CheckRun &run)
         if (!FindValue(run.values, name) && !optional)
             run.report.Problem(name, "not set");
     }
+}
+
+// The name that naming suggests for Active Directory's primary group, which the plug-in takes
+// for the RID it is.
+void CheckGroupAttribute(CheckRun &run)
+{
+    WideText read;
+    if (run.schema != Schema::Ad || !run.settings.ReadText(L"groupAttribute", read) || !read ||
+        !NamesPrimaryGroupId(read.get()))
+        return;
+    run.report.Warning(L"groupAttribute", "primaryGroupID under schema ad: a RID, which no group carries: Corvane "
+                                          "finds the primary group by the RID, as without groupAttribute (it "
+                                          "may be removed)");
 }
 
 void CheckDn(CheckRun &run, const std::wstring &name)
@@ -158,6 +172,7 @@ void CheckOffline(CheckRun &run)
     CheckStoredValues(run);
     CheckLayoutSettings(run);
     CheckRequiredSettings(run);
+    CheckGroupAttribute(run);
     CheckDns(run);
     CheckNumbers(run);
     CheckPort(run);

@@ -1,5 +1,6 @@
 #include "directory_lookups.h"
 
+#include "dn_scope.h"
 #include "domain_sid.h"
 #include "logon_observer.h"
 #include "nested_groups.h"
@@ -81,15 +82,17 @@ LdapBinaryValues EntryValues(DirectorySession &session, LDAPMessage *entry, cons
     return LdapBinaryValues(ldap_get_values_lenW(session.get(), entry, const_cast<WCHAR *>(attribute)));
 }
 
-// The values of member_of that are exact UTF-8 DNs, as the user's direct groups.
-void ReadMemberOf(DirectorySession &session, LDAPMessage *entry, const WCHAR *memberOf, DnList &groups)
+// The values of member_of that are exact UTF-8 DNs under base_dn, as the user's direct groups:
+// a group outside it is one no search of the logon would find, and it grants nothing here either.
+void ReadMemberOf(DirectorySession &session, LDAPMessage *entry, const WCHAR *memberOf, const WCHAR *baseDn,
+                  DnList &groups)
 {
     LdapBinaryValues values = EntryValues(session, entry, memberOf);
     if (!values)
         return;
     for (berval **value = values.get(); *value; ++value) {
         WideText dn = WideFromUtf8((*value)->bv_val, (*value)->bv_len);
-        if (dn)
+        if (dn && IsWithinBase(dn.get(), baseDn))
             groups.Add(std::move(dn));
     }
 }
@@ -197,7 +200,7 @@ void TakeUserEntry(DirectorySession &session, const DirectoryLayout &layout, con
         trace->GroupValue(nullptr);
     }
     if (layout.schema == Schema::Rfc2307bis && layout.MemberOf()) {
-        ReadMemberOf(session, entry, layout.MemberOf(), found.memberOf);
+        ReadMemberOf(session, entry, layout.MemberOf(), search.BaseDn(), found.memberOf);
         found.memberOfRead = true;
     }
     found.userDn = std::move(userDn);

@@ -17,12 +17,23 @@ bool ReadSearchText(const SettingsReader &reader, Schema schema, const WCHAR *na
 
 } // namespace
 
+bool NamesPrimaryGroupId(const WCHAR *groupAttribute)
+{
+    return CompareStringOrdinal(groupAttribute, -1, L"primaryGroupID", -1, TRUE) == CSTR_EQUAL;
+}
+
 bool ReadSearchSettings(const SettingsReader &reader, const DirectoryLayout &layout, SearchSettings &settings)
 {
     const Schema schema = layout.schema;
-    return ReadSearchText(reader, schema, L"user_container", settings.userContainer) &&
-           ReadSearchText(reader, schema, L"user_attribute", settings.userAttribute) &&
-           ReadSearchText(reader, schema, L"groupAttribute", settings.groupAttribute) &&
-           ReadSearchText(reader, schema, L"base_dn", settings.baseDn) &&
-           ReadSearchText(reader, schema, L"filter", settings.memberAttribute);
+    if (!ReadSearchText(reader, schema, L"user_container", settings.userContainer) ||
+        !ReadSearchText(reader, schema, L"user_attribute", settings.userAttribute) ||
+        !ReadSearchText(reader, schema, L"groupAttribute", settings.groupAttribute) ||
+        !ReadSearchText(reader, schema, L"base_dn", settings.baseDn) ||
+        !ReadSearchText(reader, schema, L"filter", settings.memberAttribute))
+        return false;
+    // Active Directory's primaryGroupID is a RID, which no group carries as such: it names the
+    // primary group as the RID does without groupAttribute.
+    if (schema == Schema::Ad && NamesPrimaryGroupId(settings.groupAttribute))
+        settings.groupAttribute[0] = 0;
+    return true;
 }

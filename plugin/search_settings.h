@@ -22,6 +22,11 @@ struct SearchSettings {
 };
 
 // user_container, user_attribute, groupAttribute, base_dn and filter, exactly as stored; a missing
-// user_attribute, filter or groupAttribute stands for the layout's usual name. False when one of
-// them is not stored as text or is not exact UTF-16, which the client would send repaired.
+// user_attribute, filter or groupAttribute stands for the layout's usual name. Under Active
+// Directory a groupAttribute of primaryGroupID (any letter case) is taken as not set: the primary
+// group by RID. False when one of them is not stored as text or is not exact UTF-16, which the
+// client would send repaired.
 bool ReadSearchSettings(const SettingsReader &reader, const DirectoryLayout &layout, SearchSettings &settings);
+
+// True for primaryGroupID in any letter case.
+bool NamesPrimaryGroupId(const WCHAR *groupAttribute);

@@ -78,6 +78,22 @@ TEST_P(ActiveDirectoryTest, GroupsAtEveryDepthThePrimaryGroupAndTheDomainsNames)
     });
 }
 
+// The name that naming suggests: primaryGroupID holds a RID, which no group carries, so it names
+// the primary group as the RID does without groupAttribute, in any letter case.
+TEST_P(ActiveDirectoryTest, PrimaryGroupIdAsGroupAttributeIsTheRid)
+{
+    for (const wchar_t *spelling : {L"primaryGroupID", L"PRIMARYGROUPID"}) {
+        SettingsKey::SetText(L"groupAttribute", spelling);
+        ExpectRows({
+            {"the primary group, by SID", L"ben", L"ben-pw", 1, true, Searches("ben", 1112, true)},
+            {"no group", L"erin", L"erin-pw", 0, false, Searches("erin", 513, false)},
+        });
+    }
+    AdminRun check = RunAdmin(L"check");
+    EXPECT_NE(check.output.find("warning: groupAttribute: primaryGroupID under schema ad"), std::string::npos)
+        << check.output;
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, ActiveDirectoryTest, ::testing::Values(L"starttls", L"ldaps"));
 
 } // namespace

@@ -334,4 +334,41 @@ TEST_F(HostileAnswersTest, GroupsThatListGroupsCountAThousandGroupsAtMostAndEach
     }
 }
 
+// A memberOf value names a group wherever the server keeps it, but the logon's searches look under
+// base_dn alone: a group outside it is none of the logon's, by memberOf as by a search. On the
+// scripted server: 1 the anonymous bind, 2 the user search, 3 the primary group (none), then, with
+// a nesting of one, the level above what memberOf listed, then the user's bind.
+TEST_F(HostileAnswersTest, MemberOfValuesCountOnlyUnderBaseDn)
+{
+    const struct {
+        const char *what;
+        std::string memberOf; // the value, listed as the only administrator group
+        int result;
+        size_t searches;
+    } cases[] = {
+        {"under base_dn", "cn=admins,ou=groups,dc=example,dc=org", 1, 3},
+        {"under base_dn spelt in other letter case", "cn=admins,OU=Groups,DC=Example,DC=org", 1, 3},
+        {"base_dn itself", "ou=groups,dc=example,dc=org", 1, 3},
+        {"outside base_dn", "cn=admins,ou=elsewhere,dc=example,dc=org", 0, 2},
+        {"a name that only ends as base_dn does", "cn=admins,xou=groups,dc=example,dc=org", 0, 2},
+        {"base_dn after an escaped comma, inside a value", "cn=admins\\,ou=groups,dc=example,dc=org", 0, 2},
+    };
+    for (const auto &c : cases) {
+        SettingsKey::ConfigureMembersByDn(Relay2Port());
+        SettingsKey::SetText(L"member_of", L"memberOf");
+        SettingsKey::SetNumber(L"nesting", 1);
+        SettingsKey::SetNumber(L"timeout", 5);
+        SettingsKey::SetList(L"adminGroup", {Widen(c.memberOf)});
+        ScriptedLdapServer server(Relay2Port());
+        ASSERT_TRUE(server.Listening());
+        server.Answer(2, {SearchEntry(kAliceDn, {{"gidNumber", {"5999"}}, {"uid", {"alice"}}, {"memberOf", {c.memberOf}}}),
+                          SearchDone(0)});
+        const LogonOutcome got = RunLogon(plugin, L"alice", L"alice-pw");
+        EXPECT_EQ(got.result, c.result) << c.what;
+        EXPECT_EQ(got.adminSet, c.result == 1) << c.what;
+        EXPECT_EQ(server.UserBindsSeen(), size_t(c.result)) << c.what;
+        EXPECT_EQ(server.SearchesSeen(), c.searches) << c.what << ": a group outside is not followed either";
+    }
+}
+
 } // namespace

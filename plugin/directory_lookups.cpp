@@ -150,8 +150,13 @@ bool FindUserEntry(DirectorySession &session, const DirectoryLayout &layout, con
     WCHAR *attributes[5] = {};
     WCHAR **asked = UserSearchAttributes(layout, search, attributes);
     WideText filter = FormEqualityFilter(search.UserAttribute(), typedUtf8, strlen(typedUtf8), kUserFilterBytes);
-    const SearchOutcome outcome = SearchSubtree(session, {LogonStepKind::User}, trace, search.UserContainer(),
-                                                filter.get(), asked, kUserEntriesKept, answer);
+    // The memberOf that a server computes is what member_of reads: asked for without the control
+    // under which such a server computes none.
+    const bool computed = layout.schema == Schema::Rfc2307bis && layout.MemberOf();
+    const SearchOutcome outcome =
+        (computed ? SearchSubtreeComputed : SearchSubtree)(session, {LogonStepKind::User}, trace,
+                                                           search.UserContainer(), filter.get(), asked,
+                                                           kUserEntriesKept, answer);
     if (outcome != SearchOutcome::Found)
         return !ClosesSession(outcome);
     ULONG matches = 0;

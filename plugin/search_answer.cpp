@@ -35,23 +35,24 @@ bool EntryList::Add(LdapResult entry)
     return true;
 }
 
-SearchOutcome SearchSubtree(DirectorySession &session, LogonStep step, LogonObserver *trace, const WCHAR *base,
-                            const WCHAR *filter, WCHAR **attributes, ULONG keep, SearchAnswer &answer)
-{
-    return SearchScoped(session, LDAP_SCOPE_SUBTREE, 0, step, trace, base, filter, attributes, keep, answer);
-}
+namespace {
 
-SearchOutcome SearchScoped(DirectorySession &session, ULONG scope, ULONG sizeLimit, LogonStep step,
-                           LogonObserver *trace, const WCHAR *base, const WCHAR *filter, WCHAR **attributes,
-                           ULONG keep, SearchAnswer &answer)
+SearchOutcome Search(DirectorySession &session, ULONG scope, ULONG sizeLimit, bool manageDsaIt, LogonStep step,
+                     LogonObserver *trace, const WCHAR *base, const WCHAR *filter, WCHAR **attributes, ULONG keep,
+                     SearchAnswer &answer)
 {
     if (!session) // closed when an earlier request failed
         return SearchOutcome::Failed;
     if (!filter)
         return SearchOutcome::Incomplete; // no filter, no search
-    LDAPControlW manageDsaIt = {kManageDsaItOid, {0, nullptr}, FALSE};
+    LDAPControlW manageDsaItControl = {kManageDsaItOid, {0, nullptr}, FALSE};
     LDAPControlW domainScope = {kDomainScopeOid, {0, nullptr}, FALSE};
-    LDAPControlW *serverControls[] = {&manageDsaIt, session.domainScope ? &domainScope : nullptr, nullptr};
+    LDAPControlW *serverControls[3] = {};
+    int controls = 0;
+    if (manageDsaIt)
+        serverControls[controls++] = &manageDsaItControl;
+    if (session.domainScope)
+        serverControls[controls++] = &domainScope;
     ULONG messageId = 0;
     const ULONGLONG deadline = session.Deadline();
     // The server's own time limit is the same as the client's wait.
@@ -108,4 +109,26 @@ SearchOutcome SearchScoped(DirectorySession &session, ULONG scope, ULONG sizeLim
     if (!answer.Complete())
         return SearchOutcome::Incomplete;
     return answer.entries.Count() ? SearchOutcome::Found : SearchOutcome::None;
+}
+
+} // namespace
+
+SearchOutcome SearchSubtree(DirectorySession &session, LogonStep step, LogonObserver *trace, const WCHAR *base,
+                            const WCHAR *filter, WCHAR **attributes, ULONG keep, SearchAnswer &answer)
+{
+    return Search(session, LDAP_SCOPE_SUBTREE, 0, true, step, trace, base, filter, attributes, keep, answer);
+}
+
+SearchOutcome SearchSubtreeComputed(DirectorySession &session, LogonStep step, LogonObserver *trace,
+                                    const WCHAR *base, const WCHAR *filter, WCHAR **attributes, ULONG keep,
+                                    SearchAnswer &answer)
+{
+    return Search(session, LDAP_SCOPE_SUBTREE, 0, false, step, trace, base, filter, attributes, keep, answer);
+}
+
+SearchOutcome SearchScoped(DirectorySession &session, ULONG scope, ULONG sizeLimit, LogonStep step,
+                           LogonObserver *trace, const WCHAR *base, const WCHAR *filter, WCHAR **attributes,
+                           ULONG keep, SearchAnswer &answer)
+{
+    return Search(session, scope, sizeLimit, true, step, trace, base, filter, attributes, keep, answer);
 }

@@ -67,6 +67,13 @@ struct SearchAnswer {
 SearchOutcome SearchSubtree(DirectorySession &session, LogonStep step, LogonObserver *trace, const WCHAR *base,
                             const WCHAR *filter, WCHAR **attributes, ULONG keep, SearchAnswer &answer);
 
+// The same subtree search without ManageDsaIT: overlays that compute an entry's memberOf
+// (OpenLDAP's dynlist) compute nothing under that control. A referral object then comes back as
+// a search reference, which no logon follows: that answer is incomplete, and names no one.
+SearchOutcome SearchSubtreeComputed(DirectorySession &session, LogonStep step, LogonObserver *trace,
+                                    const WCHAR *base, const WCHAR *filter, WCHAR **attributes, ULONG keep,
+                                    SearchAnswer &answer);
+
 // The same search in another scope (LDAP_SCOPE_BASE, ...) and with a size limit for the server
 // (0: none), for corvane-admin's reads of single entries; its answer is read by the same rules.
 SearchOutcome SearchScoped(DirectorySession &session, ULONG scope, ULONG sizeLimit, LogonStep step,

@@ -371,4 +371,43 @@ TEST_F(HostileAnswersTest, MemberOfValuesCountOnlyUnderBaseDn)
     }
 }
 
+// With member_of, the user search goes without ManageDsaIT, so that a server that computes memberOf
+// computes it; what the control protected still holds: a referral object under user_container
+// comes back as a reference, which no logon follows, and the answer names no one.
+TEST_F(HostileAnswersTest, WithMemberOfTheUserSearchGoesWithoutManageDsaItAndAReferenceNamesNoOne)
+{
+    const std::string admins = "cn=admins,ou=groups,dc=example,dc=org";
+    const struct {
+        const char *what;
+        std::vector<ScriptedReply> userAnswer;
+        int result;
+    } cases[] = {
+        {"the user's entry with its memberOf",
+         {SearchEntry(kAliceDn, {{"gidNumber", {"5999"}}, {"uid", {"alice"}}, {"memberOf", {admins}}}), SearchDone(0)},
+         1},
+        {"a reference beside the user's entry",
+         {SearchReference({"ldap://ldap.example.com/uid=alice,ou=people,dc=example,dc=org"}),
+          SearchEntry(kAliceDn, {{"gidNumber", {"5999"}}, {"uid", {"alice"}}, {"memberOf", {admins}}}), SearchDone(0)},
+         0},
+    };
+    for (const auto &c : cases) {
+        SettingsKey::ConfigureMembersByDn(Relay2Port());
+        SettingsKey::SetText(L"member_of", L"memberOf");
+        SettingsKey::SetNumber(L"nesting", 0);
+        SettingsKey::SetNumber(L"timeout", 5);
+        ScriptedLdapServer server(Relay2Port());
+        ASSERT_TRUE(server.Listening());
+        server.Answer(2, c.userAnswer);
+        const LogonOutcome got = RunLogon(plugin, L"alice", L"alice-pw");
+        EXPECT_EQ(got.result, c.result) << c.what;
+        EXPECT_EQ(server.UserBindsSeen(), size_t(c.result)) << c.what;
+        const std::vector<SeenRequest> requests = server.Requests();
+        ASSERT_GE(requests.size(), 2u) << c.what;
+        EXPECT_FALSE(requests[1].controls) << c.what << ": the user search carries no control";
+        for (size_t i = 2; i < requests.size(); ++i)
+            if (requests[i].op == 0x63)
+                EXPECT_TRUE(requests[i].controls) << c.what << ": the group searches still carry ManageDsaIT";
+    }
+}
+
 } // namespace

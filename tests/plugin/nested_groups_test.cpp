@@ -152,6 +152,26 @@ TEST_F(NestedGroupsTest, DirectoryServerWithMemberOf)
     EXPECT_EQ(whole.Matching("attrs=\"gidNumber uid memberOf\"").size(), 7u) << "the user search asks for memberOf";
 }
 
+// OpenLDAP's dynlist computes memberOf at every depth, but not under ManageDsaIT: the user search
+// of a logon that reads member_of goes without that control. As on 389 Directory Server, the
+// membership search is not sent.
+TEST_F(NestedGroupsTest, SlapdWithDynlistMemberOf)
+{
+    SlapdLog log("CORVANE_DYNLIST_LOG");
+    Configure("CORVANE_DYNLIST_PORT");
+    SettingsKey::SetText(L"member_of", L"memberOf");
+    ExpectRows(log, {
+        {"memberOf: the primary group", L"ben", L"ben-pw", 1, true, {"(uid=ben)", "(gidNumber=5001)", "BIND @ben"}},
+        {"memberOf: a direct membership", L"carla", L"carla-pw", 1, false,
+         {"(uid=carla)", "(gidNumber=5999)", "(member=#staff)", "BIND @carla"}},
+        {"memberOf: four levels up, listed by the server", L"ivan", L"ivan-pw", 1, false,
+         {"(uid=ivan)", "(gidNumber=5999)", "(|(member=*", "BIND @ivan"}},
+        {"memberOf: an administrator group above", L"mona", L"mona-pw", 1, true,
+         {"(uid=mona)", "(gidNumber=5999)", "(|(member=*", "BIND @mona"}},
+        {"memberOf: no group", L"erin", L"erin-pw", 0, false, {"(uid=erin)", "(gidNumber=5999)"}},
+    }, "slapd with dynlist");
+}
+
 TEST_F(NestedGroupsTest, ASchemaCorvaneDoesNotKnowRefusesWithoutARequest)
 {
     SlapdLog log("CORVANE_BIS_LOG");

@@ -63,3 +63,22 @@ WideText AccountNameForSearch(const WCHAR *typedName, const WCHAR *domains)
     }
     return CopyWideText(typedName);
 }
+
+AccountSearches SearchesForTypedName(const WCHAR *typedName, bool activeDirectory, const WCHAR *domains)
+{
+    AccountSearches searches;
+    if (!typedName)
+        return searches;
+    const WCHAR *at = wcsrchr(typedName, L'@');
+    // The down-level form wins, as for the account name alone.
+    if (!activeDirectory || wcschr(typedName, L'\\') || !at) {
+        searches.accountName = AccountNameForSearch(typedName, activeDirectory ? domains : nullptr);
+        return searches;
+    }
+    if (at == typedName || !at[1])
+        return searches; // "@suffix" or "name@": no principal name, and no account either
+    searches.principalName = CopyWideText(typedName);
+    if (domains)
+        searches.accountName = AccountNameForSearch(typedName, domains); // none for another suffix
+    return searches;
+}

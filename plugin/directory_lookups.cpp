@@ -21,6 +21,9 @@ constexpr SIZE_T kGroupFilterBytes = 1024;
 // The group searches want DNs alone: "1.1" asks for no attribute at all (RFC 4511, 4.5.1.8).
 WCHAR kNoAttribute[] = L"1.1";
 
+// Active Directory's attribute for a name typed as name@suffix.
+const WCHAR kPrincipalNameAttribute[] = L"userPrincipalName";
+
 bool IsAsciiLetter(WCHAR c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
 bool IsAsciiDigit(WCHAR c) { return c >= L'0' && c <= L'9'; }
 
@@ -121,12 +124,13 @@ constexpr ULONG kUserEntriesKept = 16;
 // What the user search asks for: the group attribute and the name's own attribute, and what the
 // layout reads of the entry. Null (all attributes) in rfc2307 without a group attribute, whose
 // list would hold no name.
-WCHAR **UserSearchAttributes(const DirectoryLayout &layout, const SearchSettings &search, WCHAR *(&attributes)[5])
+WCHAR **UserSearchAttributes(const DirectoryLayout &layout, const SearchSettings &search, const WCHAR *nameAttribute,
+                             WCHAR *(&attributes)[5])
 {
     int n = 0;
     if (search.GroupAttribute())
         attributes[n++] = const_cast<WCHAR *>(search.GroupAttribute());
-    attributes[n++] = const_cast<WCHAR *>(search.UserAttribute());
+    attributes[n++] = const_cast<WCHAR *>(nameAttribute);
     if (layout.schema == Schema::Ad && !search.GroupAttribute()) {
         attributes[n++] = const_cast<WCHAR *>(L"objectSid");
         attributes[n++] = const_cast<WCHAR *>(L"primaryGroupID");
@@ -137,19 +141,25 @@ WCHAR **UserSearchAttributes(const DirectoryLayout &layout, const SearchSettings
     return layout.schema == Schema::Rfc2307 && !search.GroupAttribute() ? nullptr : attributes;
 }
 
-// The user search and its confirmation: the one entry of the answer that holds the name typed
-// (ConfirmedName), and that value in `name`. None when no entry does, and none when more than
-// one does: one entry's password would otherwise win another's groups. An entry that holds the
-// name as one of several values is the user only when it is the only such entry. False when the
-// session was closed on the way.
-bool FindUserEntry(DirectorySession &session, const DirectoryLayout &layout, const SearchSettings &search,
-                   const WCHAR *typedName, const char *typedUtf8, LogonObserver *trace, SearchAnswer &answer,
-                   LDAPMessage *&user, NarrowText &name)
+// How many entries of a user search's answer hold the name.
+enum class UserMatch { SessionLost, NoOne, One, Several };
+
+// The user search by `nameAttribute` and its confirmation: the one entry of the answer that holds
+// the name typed (ConfirmedName), and that value in `name`. None when no entry does, and none
+// when more than one does: one entry's password would otherwise win another's groups. An entry
+// that holds the name as one of several values is the user only when it is the only such entry.
+UserMatch FindUserEntry(DirectorySession &session, const DirectoryLayout &layout, const SearchSettings &search,
+                        const WCHAR *nameAttribute, const WCHAR *typedName, LogonObserver *trace,
+                        SearchAnswer &answer, LDAPMessage *&user, NarrowText &name)
 {
     user = nullptr;
+    // UTF-8, exactly: a name that does not convert (a lone surrogate) is searched for by no one.
+    NarrowText typedUtf8 = ToNarrowText(typedName);
+    if (!typedUtf8)
+        return UserMatch::NoOne;
     WCHAR *attributes[5] = {};
-    WCHAR **asked = UserSearchAttributes(layout, search, attributes);
-    WideText filter = FormEqualityFilter(search.UserAttribute(), typedUtf8, strlen(typedUtf8), kUserFilterBytes);
+    WCHAR **asked = UserSearchAttributes(layout, search, nameAttribute, attributes);
+    WideText filter = FormEqualityFilter(nameAttribute, typedUtf8.get(), strlen(typedUtf8.get()), kUserFilterBytes);
     // The memberOf that a server computes is what member_of reads: asked for without the control
     // under which such a server computes none.
     const bool computed = layout.schema == Schema::Rfc2307bis && layout.MemberOf();
@@ -158,11 +168,11 @@ bool FindUserEntry(DirectorySession &session, const DirectoryLayout &layout, con
                                                            search.UserContainer(), filter.get(), asked,
                                                            kUserEntriesKept, answer);
     if (outcome != SearchOutcome::Found)
-        return !ClosesSession(outcome);
+        return ClosesSession(outcome) ? UserMatch::SessionLost : UserMatch::NoOne;
     ULONG matches = 0;
     for (ULONG i = 0; i < answer.entries.Count(); ++i) {
         LDAPMessage *entry = answer.entries.At(i);
-        NarrowText confirmed = ConfirmedName(session, entry, search.UserAttribute(), typedName);
+        NarrowText confirmed = ConfirmedName(session, entry, nameAttribute, typedName);
         if (trace) {
             LdapWideText dn = EntryDn(session, entry);
             trace->UserEntry(dn.get(), confirmed.get());
@@ -175,13 +185,13 @@ bool FindUserEntry(DirectorySession &session, const DirectoryLayout &layout, con
     // Entries past those kept may hold the name too: such an answer names no one for certain.
     if (answer.received > answer.entries.Count())
         matches = answer.received;
-    if (matches > 1) {
-        if (trace)
-            trace->UserEntriesMatched(matches);
-        user = nullptr;
-        name.reset();
-    }
-    return true;
+    if (matches <= 1)
+        return matches ? UserMatch::One : UserMatch::NoOne;
+    if (trace)
+        trace->UserEntriesMatched(matches);
+    user = nullptr;
+    name.reset();
+    return UserMatch::Several;
 }
 
 // What the user's entry says of the primary group and of member_of, and its DN and spelling into
@@ -241,24 +251,34 @@ bool IsBindableDn(const WCHAR *dn)
 }
 
 UserAndPrimaryGroup FindUserAndPrimaryGroup(DirectorySession &session, const DirectoryLayout &layout,
-                                            const SearchSettings &search, const WCHAR *typedName,
-                                            const char *typedUtf8, LogonObserver *trace)
+                                            const SearchSettings &search, const AccountSearches &names,
+                                            LogonObserver *trace)
 {
     UserAndPrimaryGroup found;
-    if (!search.UserAttribute())
-        return found;
     PrimaryGroupKey key;
-    {
+    // A principal name by userPrincipalName first; the account name by user_attribute when that
+    // found no one. Several entries are no one, and end the searches.
+    const struct {
+        const WCHAR *attribute;
+        const WCHAR *name;
+    } searches[] = {{kPrincipalNameAttribute, names.principalName.get()},
+                    {search.UserAttribute(), names.accountName.get()}};
+    for (const auto &by : searches) {
+        if (!by.attribute || !by.name)
+            continue;
         SearchAnswer answer;
         LDAPMessage *user = nullptr;
         NarrowText name;
-        if (!FindUserEntry(session, layout, search, typedName, typedUtf8, trace, answer, user, name)) {
+        const UserMatch match = FindUserEntry(session, layout, search, by.attribute, by.name, trace, answer, user, name);
+        if (match == UserMatch::SessionLost) {
             found.sessionLost = true;
             return found;
         }
-        if (user)
+        if (match == UserMatch::One)
             TakeUserEntry(session, layout, search, user, std::move(name), trace, found, key);
-    } // the user search's answer is released here, before the next search
+        if (match != UserMatch::NoOne)
+            break;
+    } // each user search's answer is released here, before the next search
     if (!found.userDn || (!key.groupValue && !key.groupSid))
         return found;
 

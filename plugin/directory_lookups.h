@@ -1,6 +1,7 @@
 // The two questions put to the directory about the user who logs on, on the logon's session.
 #pragma once
 
+#include "account_name.h"
 #include "directory_layout.h"
 #include "directory_session.h"
 #include "dn_list.h"
@@ -21,16 +22,17 @@ struct UserAndPrimaryGroup {
 // A request that fails closes the session (DirectorySession::Fail); what it would have found
 // is then missing, and the logon refuses. `trace`, when given, hears of every step.
 
-// The user's own entry under user_container: the one entry of the search's answer of which a
-// value of user_attribute equals the name typed, ignoring letter case as Windows does for
-// account names (an exact value preferred); none when no entry or more than one does. A DN that
-// is blank, not a DN, or that the client had to repair is no entry to bind as. With it, the
-// primary group under base_dn: the group that carries the first value of groupAttribute in the
-// user's entry or, in Active Directory without groupAttribute, the group whose objectSid is the
-// user's domain SID and primaryGroupID. `typedUtf8` is the typed name in UTF-8.
+// The user's own entry under user_container: the one entry of a search's answer of which a value
+// of the attribute searched equals the name, ignoring letter case as Windows does for account
+// names (an exact value preferred); none when no entry or more than one does. The searches, in
+// order (AccountSearches): the principal name by userPrincipalName, then, when that found no
+// entry, the account name by user_attribute. A DN that is blank, not a DN, or that the client
+// had to repair is no entry to bind as. With it, the primary group under base_dn: the group that
+// carries the first value of groupAttribute in the user's entry or, in Active Directory without
+// groupAttribute, the group whose objectSid is the user's domain SID and primaryGroupID.
 UserAndPrimaryGroup FindUserAndPrimaryGroup(DirectorySession &session, const DirectoryLayout &layout,
-                                            const SearchSettings &search, const WCHAR *typedName,
-                                            const char *typedUtf8, LogonObserver *trace);
+                                            const SearchSettings &search, const AccountSearches &names,
+                                            LogonObserver *trace);
 
 // The user's groups under base_dn, offered to the walk in the server's order; an entry without a
 // DN is passed over. Nothing is offered when filter is not set or a search did not end in

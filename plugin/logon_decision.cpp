@@ -66,11 +66,10 @@ void GrantByGroupLists(LogonStep step, const WCHAR *groupDn, void *context)
 GroupFlags FindGroups(DirectorySession &session, const SettingsReader &settings, const DirectoryLayout &layout,
                       const SearchSettings &search, const WCHAR *userName, LogonObserver *trace, LdapWideText &userDn)
 {
-    // The account name without a domain that is this one's; a name of another domain is searched
-    // for by no one.
-    WideText accountName = AccountNameForSearch(userName, layout.schema == Schema::Ad ? layout.Domains() : nullptr);
+    // The names to search for; a name of another domain is searched for by no one.
+    const AccountSearches names = SearchesForTypedName(userName, layout.schema == Schema::Ad, layout.Domains());
     // UTF-8, exactly: a name that does not convert (a lone surrogate) is searched for by no one.
-    NarrowText typedUtf8 = accountName ? ToNarrowText(accountName.get()) : nullptr;
+    NarrowText typedUtf8 = ToNarrowText(names.accountName ? names.accountName.get() : names.principalName.get());
     if (!typedUtf8)
         return GroupFlags();
 
@@ -79,8 +78,7 @@ GroupFlags FindGroups(DirectorySession &session, const SettingsReader &settings,
     // Directories whose groups list groups may name one group many times over: each is put to
     // the lists once, and a cycle ends. rfc2307 puts every answer to the lists, as it always has.
     GroupWalk walk(GrantByGroupLists, &state, layout.schema != Schema::Rfc2307);
-    UserAndPrimaryGroup found =
-        FindUserAndPrimaryGroup(session, layout, search, accountName.get(), typedUtf8.get(), trace);
+    UserAndPrimaryGroup found = FindUserAndPrimaryGroup(session, layout, search, names, trace);
     if (found.primaryGroupDn) {
         walk.Offer({LogonStepKind::PrimaryGroup}, found.primaryGroupDn.get(), nullptr);
         found.primaryGroupDn.reset();

@@ -30,6 +30,13 @@ std::vector<std::string> Searches(const std::string &user, int primaryRid, bool 
     return requests;
 }
 
+// The same, the user found by another search than the account name's.
+std::vector<std::string> FoundBy(const std::string &userSearch, std::vector<std::string> requests)
+{
+    requests[0] = userSearch;
+    return requests;
+}
+
 class ActiveDirectoryTest : public ::testing::TestWithParam<const wchar_t *> {
 protected:
     void SetUp() override
@@ -67,9 +74,12 @@ TEST_P(ActiveDirectoryTest, GroupsAtEveryDepthThePrimaryGroupAndTheDomainsNames)
         {"a wrong password", L"dan", L"Dan-pw", 0, false, Searches("dan", 513, true)},
         {"an empty password: no bind", L"dan", L"", 0, false, Searches("dan", 513, false)},
         {"the domain's NetBIOS name", L"EXAMPLE\\ben", L"ben-pw", 1, true, Searches("ben", 1112, true)},
-        {"the domain's DNS name, in capitals", L"ben@EXAMPLE.COM", L"ben-pw", 1, true, Searches("ben", 1112, true)},
+        // A principal name is searched as one first: the domain gives each user ben@example.com.
+        {"the domain's DNS name, in capitals: the principal name", L"ben@EXAMPLE.COM", L"ben-pw", 1, true,
+         FoundBy("(userPrincipalName=ben@EXAMPLE.COM)", Searches("ben", 1112, true))},
         {"another domain: no search", L"OTHER\\ben", L"ben-pw", 0, false, {}},
-        {"another domain's DNS name: no search", L"ben@example.org", L"ben-pw", 0, false, {}},
+        {"another suffix: the principal name alone", L"ben@example.org", L"ben-pw", 0, false,
+         {"(userPrincipalName=ben@example.org)"}},
     });
     SettingsKey::Delete(L"domain");
     ExpectRows({

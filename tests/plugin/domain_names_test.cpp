@@ -53,6 +53,43 @@ TEST(DomainNamesTest, ANameTypedWithItsDomain)
     }
 }
 
+// What each form of a name becomes: the principal name searched first, then the account name.
+TEST(DomainNamesTest, TheSearchesANameTypedMakesUnderActiveDirectory)
+{
+    const WCHAR *domains = L"EXAMPLE example.com";
+    const struct {
+        const wchar_t *typed;
+        bool activeDirectory;
+        const wchar_t *domains;
+        const wchar_t *principal; // nullptr: no search by userPrincipalName
+        const wchar_t *account;   // nullptr: no search by user_attribute
+    } cases[] = {
+        {L"ben", true, domains, nullptr, L"ben"},
+        {L"EXAMPLE\\ben", true, domains, nullptr, L"ben"},
+        {L"OTHER\\ben", true, domains, nullptr, nullptr},
+        {L"ben@example.com", true, domains, L"ben@example.com", L"ben"},
+        {L"mona.lisa@corvane.test", true, domains, L"mona.lisa@corvane.test", nullptr},
+        {L"ben@home@example.com", true, domains, L"ben@home@example.com", L"ben@home"},
+        {L"EXAMPLE\\ben@example.com", true, domains, nullptr, L"ben@example.com"},
+        {L"@example.com", true, domains, nullptr, nullptr},
+        {L"ben@", true, domains, nullptr, nullptr},
+        {L"ben@example.com", true, nullptr, L"ben@example.com", nullptr},
+        {L"EXAMPLE\\ben", true, nullptr, nullptr, L"EXAMPLE\\ben"},
+        // Other layouts know no principal names: the name as typed.
+        {L"ben@example.com", false, domains, nullptr, L"ben@example.com"},
+        {L"EXAMPLE\\ben", false, domains, nullptr, L"EXAMPLE\\ben"},
+    };
+    for (const auto &c : cases) {
+        const AccountSearches got = SearchesForTypedName(c.typed, c.activeDirectory, c.domains);
+        const std::wstring what = std::wstring(c.typed) + (c.activeDirectory ? L" (ad)" : L"");
+        EXPECT_EQ(got.principalName ? std::wstring(got.principalName.get()) : L"(none)",
+                  c.principal ? c.principal : L"(none)")
+            << std::string(what.begin(), what.end());
+        EXPECT_EQ(got.accountName ? std::wstring(got.accountName.get()) : L"(none)", c.account ? c.account : L"(none)")
+            << std::string(what.begin(), what.end());
+    }
+}
+
 std::string Sid(std::vector<unsigned char> sidBytes, const std::string &rid)
 {
     berval sid{static_cast<ULONG>(sidBytes.size()), reinterpret_cast<char *>(sidBytes.data())};

@@ -118,4 +118,64 @@ TEST_F(UserEntryTest, OnAScriptedServerOnlyTheOneEntryHoldingTheNameIsTheUser)
     }
 }
 
+// Active Directory's users type name@suffix, and their principal name need not be their account
+// name with the domain's suffix: it is searched as userPrincipalName first; the account name
+// follows only when that found no one and the suffix is the domain's. On the scripted server:
+// 1 the anonymous bind, then the user searches, the groups in the chain, the user's bind.
+TEST_F(UserEntryTest, APrincipalNameIsSearchedAsOneFirst)
+{
+    SettingsKey::ConfigureExampleOrg(Relay2Port());
+    for (const wchar_t *usual : {L"user_attribute", L"filter", L"groupAttribute"})
+        SettingsKey::Delete(usual);
+    SettingsKey::SetText(L"schema", L"ad");
+    SettingsKey::SetText(L"domain", L"EXAMPLE example.com");
+    SettingsKey::SetList(L"adminGroup", {L"cn=admins,ou=groups,dc=example,dc=org"});
+    SettingsKey::SetNumber(L"timeout", 5);
+    const std::string mona = "cn=mona,ou=people,dc=example,dc=org", ben = "cn=ben,ou=people,dc=example,dc=org";
+    const std::string monaEntry = SearchEntry(mona, {{"userPrincipalName", {"mona.lisa@corvane.test"}}});
+    const std::string benByAccount = SearchEntry(ben, {{"sAMAccountName", {"ben"}}});
+    const std::string benByPrincipal = SearchEntry(ben, {{"userPrincipalName", {"ben@example.com"}}});
+    const std::string otherBen = SearchEntry("cn=ben2,ou=people,dc=example,dc=org",
+                                             {{"userPrincipalName", {"ben@example.com"}}});
+    const std::string admins = SearchEntry("cn=admins,ou=groups,dc=example,dc=org");
+    const struct {
+        const char *what;
+        const wchar_t *typed;
+        std::vector<std::vector<ScriptedReply>> answers; // from request 2 on
+        int result;
+        std::vector<std::string> searchedBy; // the attribute of each user search, in order
+    } cases[] = {
+        {"a principal name that is no account name", L"mona.lisa@corvane.test",
+         {{monaEntry, SearchDone(0)}, {admins, SearchDone(0)}}, 1, {"userPrincipalName"}},
+        {"the domain's suffix, no such principal name: the account name", L"ben@example.com",
+         {{SearchDone(0)}, {benByAccount, SearchDone(0)}, {admins, SearchDone(0)}}, 1,
+         {"userPrincipalName", "sAMAccountName"}},
+        {"the domain's suffix and its principal name", L"ben@example.com",
+         {{benByPrincipal, SearchDone(0)}, {admins, SearchDone(0)}}, 1, {"userPrincipalName"}},
+        {"another suffix, no such principal name: no one", L"ben@example.org", {{SearchDone(0)}}, 0,
+         {"userPrincipalName"}},
+        {"two entries hold the principal name: no one, and no account search", L"ben@example.com",
+         {{benByPrincipal, otherBen, SearchDone(0)}}, 0, {"userPrincipalName"}},
+        {"a down-level name: the account name alone", L"EXAMPLE\\ben",
+         {{benByAccount, SearchDone(0)}, {admins, SearchDone(0)}}, 1, {"sAMAccountName"}},
+    };
+    for (const auto &c : cases) {
+        ScriptedLdapServer server(Relay2Port());
+        ASSERT_TRUE(server.Listening());
+        int request = 2;
+        for (const auto &answer : c.answers)
+            server.Answer(request++, answer);
+        const LogonOutcome got = RunLogon(plugin, c.typed, L"any-pw");
+        EXPECT_EQ(got.result, c.result) << c.what;
+        EXPECT_EQ(got.adminSet, c.result == 1) << c.what;
+        EXPECT_EQ(server.UserBindsSeen(), size_t(c.result)) << c.what;
+        std::vector<std::string> searchedBy;
+        for (const SeenRequest &r : server.Requests())
+            for (const char *attribute : {"userPrincipalName", "sAMAccountName"})
+                if (r.op == 0x63 && r.filter.find(attribute) != std::string::npos)
+                    searchedBy.push_back(attribute);
+        EXPECT_EQ(searchedBy, c.searchedBy) << c.what;
+    }
+}
+
 } // namespace

@@ -16,8 +16,9 @@ MAKEFLAGS += --no-print-directory
 # configures $(BUILD) with it: after `make dist DIST_VERSION=0.3.0` a plain `make build` is back
 # at VERSION's, never a stale release's.
 DIST_VERSION ?= $(shell cat VERSION)
-# What a release ships; make dist builds these alone, so it needs no GoogleTest.
-SHIPPED = Corvane corvane-admin logonhost Ambrecote
+# What a release ships (CorvaneSetup.dll inside the MSI); make dist builds these alone, so it
+# needs no GoogleTest.
+SHIPPED = Corvane corvane-admin logonhost Ambrecote CorvaneSetup
 BENCH_MODE ?= pinned
 SEED ?= 20261221
 LOGONS ?= 100000
@@ -57,7 +58,7 @@ dist: configure
 	rm -f $(BUILD)/dist/corvane-$(DIST_VERSION).zip
 	cd $(BUILD)/dist && zip -qr corvane-$(DIST_VERSION).zip corvane-$(DIST_VERSION)
 	sh installer/build-msi.sh $(BUILD)/dist/corvane-$(DIST_VERSION) $(DIST_VERSION) \
-		$(BUILD)/dist/Corvane-$(DIST_VERSION).msi
+		$(BUILD)/dist/Corvane-$(DIST_VERSION).msi $(BUILD)/bin/CorvaneSetup.dll
 	@ls -l $(BUILD)/dist
 
 clean:

@@ -6,36 +6,63 @@
 #  - the setting components are permanent (16 added to their attributes), so that uninstalling
 #    keeps the settings;
 #  - the properties are secure, so that msiexec passes them to the installation run as SYSTEM;
-#  - a TLS, TIMEOUT or PORT that Corvane would not understand stops the installation before
-#    anything is written, with a message saying what the property takes.
-#   build-msi.sh STAGE_DIR VERSION OUTPUT_MSI
+#  - a TLS, TIMEOUT, PORT, SCHEMA, NESTING or AD_GROUPS that Corvane would not understand, and a
+#    BIND_DN without a password given or stored, stop the installation before anything is
+#    written, with a message saying what the property takes;
+#  - BIND_PASSWORD is hidden from the log and stored by CorvaneSetup.dll's deferred action, run
+#    as SYSTEM, which gets it as CustomActionData: never on a command line.
+#   build-msi.sh STAGE_DIR VERSION OUTPUT_MSI SETUP_ACTIONS_DLL
 set -eu
-stage=$1 version=$2 out=$3
+[ $# -eq 4 ] || { echo "usage: build-msi.sh STAGE_DIR VERSION OUTPUT_MSI SETUP_ACTIONS_DLL" >&2; exit 2; }
+stage=$1 version=$2 out=$3 actions=$4
 here=$(cd "$(dirname "$0")" && pwd)
 command -v wixl >/dev/null || { echo "build-msi: wixl is missing (make deps)" >&2; exit 1; }
+[ -f "$actions" ] || { echo "build-msi: $actions is missing (build CorvaneSetup)" >&2; exit 1; }
 out=$(cd "$(dirname "$out")" && pwd)/$(basename "$out")
-# wixl finds the files relative to the directory it runs in.
-(cd "$stage" && wixl -a x86 -D Version="$version" -o "$out" "$here/corvane.wxs")
-properties="SERVER PORT BASE_DN FILTER USER_CONTAINER USER_ATTRIBUTE GROUP_ATTRIBUTE ADMIN_GROUP USER_GROUP TLS TIMEOUT"
+actions=$(cd "$(dirname "$actions")" && pwd)/$(basename "$actions")
+# wixl finds the files relative to the directory it runs in, and takes no absolute name.
+stage=$(cd "$stage" && pwd)
+(cd "$stage" && wixl -a x86 -D Version="$version" -D SetupActions="$(realpath --relative-to="$stage" "$actions")" \
+    -o "$out" "$here/corvane.wxs")
+properties="SERVER PORT BASE_DN FILTER USER_CONTAINER USER_ATTRIBUTE GROUP_ATTRIBUTE ADMIN_GROUP USER_GROUP TLS TIMEOUT
+    SCHEMA DOMAIN BIND_DN NESTING MEMBER_OF AD_GROUPS"
 secure="WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED" # wixl's own, for the major upgrade
 for property in $properties; do
     msibuild "$out" -q "UPDATE Component SET Condition = '$property', Attributes = 20 WHERE Component = 'Setting_$property'"
     secure="$secure;$property"
 done
-msibuild "$out" -q "UPDATE Property SET Value = '$secure' WHERE Property = 'SecureCustomProperties'"
+# The password and whether one is stored are secure too, so that they reach the run as SYSTEM;
+# hidden, with the deferred action's own property, so that Windows never logs their values.
+msibuild "$out" -q "UPDATE Property SET Value = '$secure;BIND_PASSWORD;STOREDBINDPASSWORD' WHERE Property = 'SecureCustomProperties'" \
+    -q "INSERT INTO Property (Property, Value) VALUES ('MsiHiddenProperties', 'BIND_PASSWORD;StoreBindPasswordAction;STOREDBINDPASSWORD')"
 
 # The checks are error actions (type 19), not launch conditions: under /qn Wine's msiexec logs
 # no launch condition's message, but it does log an action's ActionText, and Windows logs the
 # error action's own message as well. Each runs, in both sequences, right after the launch
 # conditions, where nothing has been written yet. wixl makes no error actions and no ActionText.
 msibuild "$out" -q 'CREATE TABLE `ActionText` (`Action` CHAR(72) NOT NULL, `Description` CHAR(0) LOCALIZABLE, `Template` CHAR(0) LOCALIZABLE PRIMARY KEY `Action`)'
-sequence=100 # LaunchConditions
+# CorvaneSetup.dll's actions, from the Binary table (type 1); msidbCustomActionTypeInScript 1024,
+# NoImpersonate 2048, HideTarget 8192; type 51 sets a property.
+action() { # ACTION TYPE SOURCE TARGET
+    msibuild "$out" -q "INSERT INTO CustomAction (Action, Type, Source, Target) VALUES ('$1', $2, '$3', '$4')"
+}
+sequence_both() { # ACTION CONDITION SEQUENCE
+    msibuild "$out" -q "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('$1', '$2', $3)" \
+        -q "INSERT INTO InstallUISequence (Action, Condition, Sequence) VALUES ('$1', '$2', $3)"
+}
+action CheckNesting 1 SetupActions CheckNesting
+sequence_both CheckNesting NESTING 101
+refused=110 checks=130 # the marks, then ForgetRefusedPassword at 129, then the checks
 refuse() { # ACTION CONDITION MESSAGE; the message without ' (msibuild's SQL has no escape for it)
-    sequence=$((sequence + 1))
+    refused=$((refused + 1)) checks=$((checks + 1))
+    # The same condition marks the installation refused first (a condition holds 255 characters,
+    # too few for all of them at once).
+    action "Mark$1" 51 InstallRefused 1
+    sequence_both "Mark$1" "$2" $refused
     msibuild "$out" -q "INSERT INTO CustomAction (Action, Type, Source, Target) VALUES ('$1', 19, '', '$3')" \
         -q "INSERT INTO ActionText (Action, Description) VALUES ('$1', '$3')" \
-        -q "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('$1', '$2', $sequence)" \
-        -q "INSERT INTO InstallUISequence (Action, Condition, Sequence) VALUES ('$1', '$2', $sequence)"
+        -q "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('$1', '$2', $checks)" \
+        -q "INSERT INTO InstallUISequence (Action, Condition, Sequence) VALUES ('$1', '$2', $checks)"
 }
 # Windows Installer's documented rules for conditions: ~= compares without letter case; a property compared with an
 # integer is compared as one if its value converts to an integer, and the comparison is false
@@ -50,3 +77,24 @@ refuse RefuseTimeout 'TIMEOUT AND NOT (TIMEOUT >= 0 AND TIMEOUT <= 86400 AND NOT
     'TIMEOUT must be a whole number of seconds from 0 to 86400, in digits only, or not given.'
 refuse RefusePort 'PORT AND NOT (PORT >= 1 AND PORT <= 65535 AND NOT PORT >< " " AND NOT PORT << "+" AND NOT PORT << "-")' \
     'PORT must be a port number from 1 to 65535, in digits only, or not given.'
+refuse RefuseSchema 'SCHEMA AND NOT (SCHEMA ~= "rfc2307" OR SCHEMA ~= "rfc2307bis" OR SCHEMA ~= "ad")' \
+    'SCHEMA must be rfc2307, rfc2307bis or ad (any letter case), or not given.'
+refuse RefuseNesting 'NESTING AND NOT NestingUnderstood' \
+    'NESTING must be a whole number of levels from 0 to 4294967295, in digits only, or not given.'
+refuse RefuseAdGroups 'AD_GROUPS AND NOT (AD_GROUPS ~= "token" OR AD_GROUPS ~= "in_chain")' \
+    'AD_GROUPS must be token or in_chain (any letter case), or not given.'
+refuse RefuseBindDn 'BIND_DN AND NOT BIND_PASSWORD AND NOT STOREDBINDPASSWORD' \
+    'BIND_DN needs BIND_PASSWORD (in a transform, never on the command line) unless a password is stored already.'
+
+# A refused installation ends before the password is handed on, and Wine logs every property
+# at the end, hidden or not: it is emptied first.
+action ForgetRefusedPassword 1 SetupActions ForgetBindPassword
+sequence_both ForgetRefusedPassword "BIND_PASSWORD AND InstallRefused" 129
+# Deferred actions take their data when they are scheduled, after InstallInitialize (1500): the
+# property named after the action, set from BIND_PASSWORD right before, then emptied with it.
+action SetStoreBindPassword $((51 + 8192)) StoreBindPasswordAction '[BIND_PASSWORD]'
+action StoreBindPasswordAction $((1 + 1024 + 2048 + 8192)) SetupActions StoreBindPasswordAction
+action ForgetBindPassword 1 SetupActions ForgetBindPassword
+msibuild "$out" -q "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('SetStoreBindPassword', 'BIND_PASSWORD', 1501)" \
+    -q "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('StoreBindPasswordAction', 'BIND_PASSWORD', 1502)" \
+    -q "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('ForgetBindPassword', '', 1503)"

@@ -1,8 +1,11 @@
 #!/bin/sh
 # The release's staging and the MSI under Wine's msiexec /qn: installed with properties, upgraded
 # by a newer build, uninstalled (the settings stay, no empty Velmo folder), installed without
-# properties (no setting written); a TLS, TIMEOUT or PORT Corvane would not understand refused
-# with nothing left behind and the reason in the log, the edge values accepted.
+# properties (no setting written); a TLS, TIMEOUT, PORT, SCHEMA, NESTING or AD_GROUPS Corvane would
+# not understand, or BIND_DN without a password, refused with nothing left behind and the reason
+# in the log, the edge values accepted; an Active Directory installation whose search account's
+# password, given in the package, is stored where corvane-admin reads it and binds with it, and
+# never appears in the log or on a command line.
 #   msi_test.sh BIN_DIR WORK_DIR
 # The version is CORVANE_VERSION, or else the one in the repository's VERSION file.
 set -u
@@ -21,6 +24,7 @@ check() { # WHAT CONDITION...
     shift
     if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
 }
+setting_type() { WINEDEBUG=-all "$run" reg query "$key" /v "$1" 2>/dev/null | tr -d '\r' | awk -v n="$1" '$1 == n { print $2 }'; }
 setting() { WINEDEBUG=-all "$run" reg query "$key" /v "$1" 2>/dev/null | tr -d '\r' | awk -v n="$1" '$1 == n { $1 = ""; $2 = ""; sub(/^  /, ""); print }'; }
 settings_count() { WINEDEBUG=-all "$run" reg query "$key" 2>/dev/null | grep -c REG_ || true; }
 msiexec() { WINEDEBUG=-all "$run" msiexec "$@" /qn; }
@@ -53,8 +57,8 @@ work=$(cd "$work" && pwd)
 logs=$work/logs
 
 "$root/scripts/stage-release.sh" "$bin" "$work/stage" "$version" || exit 1
-"$root/installer/build-msi.sh" "$work/stage" "$version" "$work/Corvane-$version.msi" 2>/dev/null || exit 1
-"$root/installer/build-msi.sh" "$work/stage" "$newer" "$work/Corvane-$newer.msi" 2>/dev/null || exit 1
+"$root/installer/build-msi.sh" "$work/stage" "$version" "$work/Corvane-$version.msi" "$bin/CorvaneSetup.dll" 2>/dev/null || exit 1
+"$root/installer/build-msi.sh" "$work/stage" "$newer" "$work/Corvane-$newer.msi" "$bin/CorvaneSetup.dll" 2>/dev/null || exit 1
 old="Z:$work/Corvane-$version.msi" new="Z:$work/Corvane-$newer.msi"
 packed=$(msiinfo export "$work/Corvane-$version.msi" Property | tr -d '\r' | awk -F'\t' '$1 == "UpgradeCode" { print $2 }' |
     tr -d '{}-' | awk '{ for (i = 8; i > 0; i--) p = p substr($0, i, 1)
@@ -103,6 +107,14 @@ for msi in "$work/Corvane-$version.msi" "$work/Corvane-$newer.msi"; do
     check "$(basename "$msi"): $settings_wxs properties write settings" test "$(echo "$written" | grep -c .)" = "$settings_wxs"
     unlisted=$(for p in $written; do echo ";$secure;" | grep -q ";$p;" || echo "$p"; done)
     check "$(basename "$msi"): each of them in SecureCustomProperties${unlisted:+ (not: $(echo $unlisted))}" test -z "$unlisted"
+    check "$(basename "$msi"): BIND_PASSWORD secure" eval 'echo ";$secure;" | grep -q ";BIND_PASSWORD;"'
+    hidden=$(msiinfo export "$msi" Property | tr -d '\r' | awk -F'\t' '$1 == "MsiHiddenProperties" { print $2 }')
+    check "$(basename "$msi"): BIND_PASSWORD and the deferred action's data hidden" \
+        eval 'echo ";$hidden;" | grep -q ";BIND_PASSWORD;" && echo ";$hidden;" | grep -q ";StoreBindPasswordAction;"'
+    # The action that stores the password: deferred (1024), as SYSTEM (2048), its data unlogged (8192).
+    type=$(msiinfo export "$msi" CustomAction | tr -d '\r' | awk -F'\t' '$1 == "StoreBindPasswordAction" { print $2 }')
+    check "$(basename "$msi"): the password stored by a deferred action as SYSTEM (type $type)" \
+        test "$type" = $((1 + 1024 + 2048 + 8192))
 done
 
 # What an interrupted run left would spoil every check below.
@@ -162,7 +174,11 @@ forget_settings
 n=0
 for assignment in TLS=yes TLS=tls 'TLS=ldaps ' \
     TIMEOUT=abc TIMEOUT=5abc 'TIMEOUT= 5' TIMEOUT=+5 TIMEOUT=-1 TIMEOUT=-0 TIMEOUT=1.5 TIMEOUT=86401 TIMEOUT=99999 \
-    PORT=99999 PORT=65536 PORT=0 PORT=-1 PORT=+80 'PORT= 80' PORT=ldap; do
+    PORT=99999 PORT=65536 PORT=0 PORT=-1 PORT=+80 'PORT= 80' PORT=ldap \
+    SCHEMA=bogus SCHEMA=rfc2307x SCHEMA=rfc 'SCHEMA=ad ' SCHEMA=activedirectory \
+    NESTING=-1 NESTING=4294967296 NESTING=99999999999 NESTING=abc NESTING=5abc 'NESTING= 1' NESTING=+1 NESTING=1.5 \
+    AD_GROUPS=chain AD_GROUPS=tokens AD_GROUPS=in-chain 'AD_GROUPS=token ' \
+    BIND_DN=cn=reader,dc=example,dc=org; do
     n=$((n + 1))
     log=$logs/refused-$n.log
     rm -f "$log"
@@ -172,9 +188,96 @@ for assignment in TLS=yes TLS=tls 'TLS=ldaps ' \
     property=${assignment%%=*}
     check "refused: $assignment (exit status $status)" eval '[ $status -ne 0 ] && [ ! -e "$installed" ] &&
         { [ -n "$velmo_before" ] || [ ! -e "$velmo" ]; } && [ "$(settings_count)" = 0 ] && [ -z "$(version)" ] && ! registered'
-    check "refused: $assignment, the reason in the log" grep -a -q "$property must be" "$log"
+    check "refused: $assignment, the reason in the log" grep -a -q -e "$property must be" -e "$property needs" "$log"
     uninstall_all # had it been accepted
     forget_settings
 done
+
+# The edge values of the layout's properties; NESTING is every DWORD, which the plug-in reads.
+for case in "SCHEMA=RFC2307bis NESTING=0 AD_GROUPS=IN_CHAIN|schema=RFC2307bis nesting=0x0 ad_groups=IN_CHAIN" \
+    "SCHEMA=Ad NESTING=4294967295 AD_GROUPS=Token|schema=Ad nesting=0xffffffff ad_groups=Token" \
+    "SCHEMA=rfc2307 NESTING=007|schema=rfc2307 nesting=0x7"; do
+    assignments=${case%%|*} expected=${case#*|}
+    msiexec /i "$old" $assignments
+    found=
+    for pair in $expected; do found="$found ${pair%%=*}=$(setting "${pair%%=*}")"; done
+    check "accepted: $assignments (read back:$found)" test "$found" = " $expected" -a -f "$installed/Corvane.dll"
+    msiexec /x "$old"
+    forget_settings
+done
+
+# An Active Directory installation. The password goes in the package's Property table, where a
+# transform or a Group Policy package puts it (msitools makes no transforms): never on msiexec's
+# command line. The search account is one that slapd_noanon, which refuses anonymous binds, knows.
+. "$CORVANE_PORTS_FILE"
+password=alice-pw account=uid=alice,ou=people,dc=example,dc=org
+packaged() { # PASSWORD OUT_MSI: the package with BIND_PASSWORD in its Property table
+    cp "$work/Corvane-$version.msi" "$2" &&
+        msibuild "$2" -q "INSERT INTO Property (Property, Value) VALUES ('BIND_PASSWORD', '$1')"
+}
+packaged "$password" "$work/with-password.msi"
+packaged wrong-pw "$work/with-wrong-password.msi"
+# Every process's command line, as often as the shell can look, while msiexec runs.
+watch_command_lines() { # OUT
+    : >"$1.run"
+    while [ -e "$1.run" ]; do cat /proc/[0-9]*/cmdline 2>/dev/null | tr '\0' '\n'; done >"$1" &
+}
+stop_watching() { rm -f "$1.run"; wait; }
+ad_log=$logs/ad.log ad_lines=$logs/ad-command-lines.txt
+rm -f "$ad_log"
+watch_command_lines "$ad_lines"
+msiexec /i "Z:$work/with-password.msi" SCHEMA=ad SERVER=127.0.0.1 PORT="$CORVANE_NOANON_PORT" TIMEOUT=5 \
+    BIND_DN="$account" DOMAIN='EXAMPLE example.org' MEMBER_OF=memberOf NESTING=2 AD_GROUPS=in_chain \
+    BASE_DN=ou=groups,dc=example,dc=org USER_CONTAINER=ou=people,dc=example,dc=org /l*v "Z:$ad_log"
+status=$?
+stop_watching "$ad_lines"
+check "AD installation (exit status $status)" test $status -eq 0 -a -f "$installed/Corvane.dll"
+for case in "schema REG_SZ ad" "domain REG_SZ EXAMPLE example.org" "bind_dn REG_SZ $account" "nesting REG_DWORD 0x2" \
+    "member_of REG_SZ memberOf" "ad_groups REG_SZ in_chain"; do
+    name=${case%% *} rest=${case#* }
+    type=${rest%% *} value=${rest#* }
+    check "AD installation: $name as $type, $value" test "$(setting_type "$name")" = "$type" -a "$(setting "$name")" = "$value"
+done
+check "AD installation: the password stored as a REG_BINARY blob" eval \
+    'WINEDEBUG=-all "$run" reg query "$key\\Secret" /v bind_password 2>/dev/null | grep -q "bind_password *REG_BINARY"'
+check "AD installation: the password not in the log" eval '[ -s "$ad_log" ] && ! grep -a -q -F "$password" "$ad_log"'
+check "AD installation: the log says it was stored" grep -a -q "search account password was stored" "$ad_log"
+# The deferred action runs in a process of its own ("msiexec -Embedding" under Wine): the watch
+# must have seen it for its absence of the password to mean anything.
+check "AD installation: the custom action's process seen" grep -a -q -e '-Embedding' "$ad_lines"
+check "AD installation: the password on no command line" eval '! grep -a -q -F "$password" "$ad_lines"'
+# The installed corvane-admin binds as the search account with what it decrypts.
+check_out=$(WINEDEBUG=-all "$run" "$installed/corvane-admin.exe" check 2>&1 | tr -d '\r')
+check "AD installation: corvane-admin check binds with the stored password" eval \
+    'printf "%s\n" "$check_out" | grep -q "search account.s bind accepted"'
+
+# BIND_DN alone is accepted once a password is stored; the stored one stays.
+msiexec /x "$old"
+msiexec /i "$old" BIND_DN="$account"
+check "BIND_DN without BIND_PASSWORD, a password stored: accepted" test -f "$installed/Corvane.dll" -a "$(setting bind_dn)" = "$account"
+msiexec /x "$old"
+
+# A wrong password replaces the stored one: check's bind is refused (so the bind above was no accident).
+msiexec /i "Z:$work/with-wrong-password.msi" BIND_DN="$account"
+check_out=$(WINEDEBUG=-all "$run" "$installed/corvane-admin.exe" check 2>&1 | tr -d '\r')
+check "another password stored over it: check's bind refused" eval \
+    'printf "%s\n" "$check_out" | grep -q "password refused (LDAP error 49"'
+msiexec /x "$old"
+forget_settings
+
+# Refused with a password given: nothing stored, and the password in neither the log nor a command line.
+refused_log=$logs/refused-password.log refused_lines=$logs/refused-command-lines.txt
+rm -f "$refused_log"
+watch_command_lines "$refused_lines"
+msiexec /i "Z:$work/with-password.msi" BIND_DN="$account" SCHEMA=bogus /l*v "Z:$refused_log"
+status=$?
+stop_watching "$refused_lines"
+check "refused with a password (exit status $status): nothing installed or stored" eval '[ $status -ne 0 ] &&
+    [ ! -e "$installed" ] && [ -z "$(version)" ] && ! WINEDEBUG=-all "$run" reg query "$key" >/dev/null 2>&1'
+check "refused with a password: the reason in the log" grep -a -q "SCHEMA must be" "$refused_log"
+check "refused with a password: the password not in the log" eval '[ -s "$refused_log" ] && ! grep -a -q -F "$password" "$refused_log"'
+check "refused with a password: the password on no command line" eval '! grep -a -q -F "$password" "$refused_lines"'
+uninstall_all
+forget_settings
 
 [ $failures -eq 0 ] || { echo "$failures failure(s)"; exit 1; }

@@ -40,7 +40,7 @@ first=9.8.7 second=9.9.0
 configure_and_build() {
     (cd "$root" && cmake --preset win32 -B "$scratch" -DCORVANE_VERSION="$1" -DCORVANE_TESTS=OFF) \
         >"$scratch.log" 2>&1 &&
-        cmake --build "$scratch" -j"$(nproc)" --target Corvane corvane-admin logonhost >>"$scratch.log" 2>&1 ||
+        cmake --build "$scratch" -j"$(nproc)" --target Corvane corvane-admin logonhost CorvaneSetup >>"$scratch.log" 2>&1 ||
         { echo "FAIL: the scratch build with $1:"; tail -n 30 "$scratch.log" | sed 's/^/    /'; exit 1; }
 }
 rm -rf "$scratch"
@@ -57,7 +57,7 @@ for file in $shipped; do check_record "reconfigured" "$scratch/bin/$file" $secon
 cp "$bin/Ambrecote.exe" "$scratch/bin/"
 msi="$scratch/Corvane-$second.msi"
 if sh "$root/scripts/stage-release.sh" "$scratch/bin" "$scratch/stage" $second &&
-    sh "$root/installer/build-msi.sh" "$scratch/stage" $second "$msi"; then
+    sh "$root/installer/build-msi.sh" "$scratch/stage" $second "$msi" "$scratch/bin/CorvaneSetup.dll"; then
     product=$(msiinfo export "$msi" Property | tr -d '\r' | awk -F '\t' '$1 == "ProductVersion" { print $2 }')
     [ "$product" = $second ] && echo "ok: the MSI's ProductVersion $product" ||
         fail "the MSI's ProductVersion is '$product', not $second"

@@ -482,9 +482,15 @@ int RunExplain(const WCHAR *userName, const WCHAR *password)
                         refusal.why.c_str());
             return 2;
         }
-        for (const ServerVerdict &server : observer.servers)
+        bool accountRefused = false;
+        for (const ServerVerdict &server : observer.servers) {
             PrintFormat("  server %s\n", server.line.c_str());
-        PrintLine("decision: error: Error connecting to server (no server completed the session's bind)");
+            accountRefused |= server.accountRefused;
+        }
+        PrintLine(accountRefused ? "decision: error: Error connecting to server (the search account's bind was "
+                                   "refused: no other server is asked with the same password)"
+                                 : "decision: error: Error connecting to server (no server completed the session's "
+                                   "bind)");
         return 2;
     }
     observer.ShowWalk(); // where no password was checked after the groups

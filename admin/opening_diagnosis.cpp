@@ -1,8 +1,10 @@
 #include "opening_diagnosis.h"
 
+#include "account_refusal.h"
 #include "directory_session.h"
 #include "ldap_code_text.h"
 #include "logon_observer.h"
+#include "refused_bind_memo.h"
 #include "utf8_text.h"
 
 #include <wchar.h>
@@ -27,6 +29,14 @@ std::string Answer(ULONG code, const ServerOpening &opening)
     if (opening.serverText && *opening.serverText)
         text += "; the server said: " + Utf8(opening.serverText.get());
     return text;
+}
+
+// What follows a refusal of the search account, in a logon host as in this run.
+std::string MemoNote()
+{
+    return "Corvane sends a refused password again only once another is stored (corvane-admin set-bind-password), "
+           "bind_dn changes, or " +
+           std::to_string(kRefusedBindMemoMs / 60000) + " minutes have passed";
 }
 
 // Hears the one thing an opening reports; the rest of a logon's trace never comes.
@@ -55,7 +65,12 @@ ServerVerdict DiagnoseOpening(const WCHAR *host, const ConnectionSettings &setti
     const bool tlsSet = settings.transport != Transport::Clear;
     const char *account = anonymous ? "anonymous bind" : "search account's bind";
     std::string what;
-    if (opening.notTried) {
+    if (opening.refusedBefore) {
+        what = "not sent: this search account's bind was refused " + std::to_string(opening.refusedMsAgo / 1000) +
+               " s ago (above), and " + MemoNote() + ": every refusal counts against the account";
+        verdict.setting = L"bind_dn";
+        verdict.accountRefused = true;
+    } else if (opening.notTried) {
         what = "not tried: " + std::to_string(OpeningsLeftBehind()) +
                " openings of servers that did not answer still wait, and until they end Corvane fails every "
                "opening at once";
@@ -87,9 +102,15 @@ ServerVerdict DiagnoseOpening(const WCHAR *host, const ConnectionSettings &setti
                "): this server requires a search account: set bind_dn (and corvane-admin set-bind-password)";
         verdict.setting = L"bind_dn";
     } else if (!anonymous && code == LDAP_INVALID_CREDENTIALS) {
-        what = "search account's password refused (" + Answer(code, opening) +
-               "): check bind_dn, and run corvane-admin set-bind-password";
+        const AccountRefusal refusal = ReadAccountRefusal(opening.serverText.get());
+        what = std::string(!refusal || refusal.password ? "search account's password refused ("
+                                                        : "search account refused (") +
+               Answer(code, opening) + "): ";
+        what += refusal ? std::string(refusal.reason) + " (data " + refusal.data + "): " + refusal.fix
+                        : std::string("check bind_dn, and run corvane-admin set-bind-password");
+        what += "; " + MemoNote();
         verdict.setting = L"bind_dn";
+        verdict.accountRefused = true;
     } else {
         what = std::string(account) + " refused (" + Answer(code, opening) + ")";
     }

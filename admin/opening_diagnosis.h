@@ -13,6 +13,7 @@
 struct ServerVerdict {
     bool opened = false;              // the session's bind succeeded within the limit
     const WCHAR *setting = L"server"; // the setting to change, when it did not open
+    bool accountRefused = false;      // the search account's bind was refused, now or before
     std::string line;                 // "127.0.0.1:389, clear text: ...", in UTF-8
 };
 

@@ -75,14 +75,15 @@ ULONG SimpleBind(DirectorySession &session, const WCHAR *dn, const WCHAR *passwo
                                                : session.AwaitResult(messageId, LDAP_RES_BIND, serverText);
 }
 
-DirectorySession OpenOneServer(const ConnectionSettings &settings, const SessionIdentity &identity,
-                               const WCHAR *host, const LogonClock &clock, LogonObserver *observer)
+namespace {
+
+DirectorySession OpenOne(const ConnectionSettings &settings, const SessionIdentity &identity, const WCHAR *host,
+                         const LogonClock &clock, LogonObserver *observer, ServerOpening &opening)
 {
     // The library's default, so the new session inherits it. Wine answers a null session with
     // LDAP_PARAM_ERROR; the session's own option is the one that counts.
     ULONG defaultVersion = LDAP_VERSION3;
     ldap_set_option(nullptr, LDAP_OPT_PROTOCOL_VERSION, &defaultVersion);
-    ServerOpening opening;
     LdapSession handle = OpenServerWithin(host, settings.port, settings.transport, settings.limitSeconds,
                                           clock.WaitMs(settings.limitSeconds), identity, &opening);
     if (observer)
@@ -92,6 +93,15 @@ DirectorySession OpenOneServer(const ConnectionSettings &settings, const Session
     if (observer)
         observer->SessionOpened(host ? host : L"(the client's default host)", TransportName(settings.transport));
     return DirectorySession(std::move(handle), settings.limitSeconds, &clock);
+}
+
+} // namespace
+
+DirectorySession OpenOneServer(const ConnectionSettings &settings, const SessionIdentity &identity,
+                               const WCHAR *host, const LogonClock &clock, LogonObserver *observer)
+{
+    ServerOpening opening;
+    return OpenOne(settings, identity, host, clock, observer, opening);
 }
 
 DirectorySession OpenDirectorySession(const SettingsReader &reader, LogonClock &clock, LogonObserver *observer)
@@ -113,9 +123,12 @@ DirectorySession OpenDirectorySession(const SettingsReader &reader, LogonClock &
         WCHAR host[kNarrowTextBlock];
         if (next && !NextServer(next, host))
             break;
-        DirectorySession session = OpenOneServer(settings, identity, next ? host : nullptr, clock, observer);
+        ServerOpening opening;
+        DirectorySession session = OpenOne(settings, identity, next ? host : nullptr, clock, observer, opening);
         if (session)
             return session;
+        if (identity.dn && RefusedTheAccount(opening))
+            break; // every server holds the same account: the next would count one more refusal
     } while (next);
     return {};
 }

@@ -57,6 +57,8 @@ private:
 // host[:port]) that gets that far within the time limit; empty when there is none, and then no
 // session is left open. Also empty when `server`, `port`, `tls` or `timeout` hold a value Corvane
 // does not understand, or bind_dn is set without a password that decrypts: nothing is sent then.
+// A search account refused with invalidCredentials ends the list there, and while the memo holds
+// that refusal (refused_bind_memo.h) no server is asked at all.
 // The clock is bounded by the settings read here, when it was not before. `observer` hears of
 // every server tried.
 DirectorySession OpenDirectorySession(const SettingsReader &settings, LogonClock &clock,

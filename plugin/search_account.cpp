@@ -23,8 +23,9 @@ RegistryKey OpenSecretKey(const SettingsReader &settings)
     return RegistryKey(key);
 }
 
-// The stored blob, decrypted; empty when there is none or it does not decrypt to a text.
-SecretText ReadSecret(const SettingsReader &settings)
+// The stored blob, decrypted, and the fingerprint of the bind as `dn` with it; empty when there is
+// none, it does not decrypt to a text, or the fingerprint cannot be made.
+SecretText ReadSecret(const SettingsReader &settings, const WCHAR *dn, BindFingerprint &fingerprint)
 {
     RegistryKey key = OpenSecretKey(settings);
     if (!key)
@@ -32,7 +33,7 @@ SecretText ReadSecret(const SettingsReader &settings)
     BYTE blob[kMaxBlobBytes];
     DWORD bytes = sizeof blob, type = 0;
     if (RegQueryValueExW(key.get(), kSearchAccountValue, nullptr, &type, blob, &bytes) != ERROR_SUCCESS ||
-        type != REG_BINARY)
+        type != REG_BINARY || !FingerprintBind(dn, blob, bytes, fingerprint))
         return {};
     DATA_BLOB in{bytes, blob}, out{0, nullptr};
     if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
@@ -79,6 +80,6 @@ bool ReadSessionIdentity(const SettingsReader &settings, SessionIdentity &identi
         return false;
     if (!identity.dn)
         return true;
-    identity.password = ReadSecret(settings);
+    identity.password = ReadSecret(settings, identity.dn.get(), identity.fingerprint);
     return identity.password.get() != nullptr;
 }

@@ -3,6 +3,7 @@
 // the subkey Secret, value bind_password, which only SYSTEM and Administrators may read.
 #pragma once
 
+#include "refused_bind_memo.h"
 #include "text_blocks.h"
 
 #include <windows.h>
@@ -59,10 +60,12 @@ private:
 struct SessionIdentity {
     WideText dn;         // none: the anonymous bind
     SecretText password; // with dn only
+    BindFingerprint fingerprint; // with dn only: what a refusal of this bind is remembered by
 };
 
 // What the session binds as: anonymously without `bind_dn`; with it, as that DN with its stored
 // password, read from the settings key's subkey. False when bind_dn is set and its password is
 // missing or cannot be decrypted, or bind_dn is not stored as text: such a logon must never fall
-// back to the anonymous bind.
+// back to the anonymous bind. Also false when the bind's fingerprint cannot be made: a refusal
+// could then not be remembered, and every logon would count against the account.
 bool ReadSessionIdentity(const SettingsReader &settings, SessionIdentity &identity);

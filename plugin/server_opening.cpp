@@ -1,6 +1,7 @@
 #include "server_opening.h"
 
 #include "directory_session.h"
+#include "refused_bind_memo.h"
 #include "text_conversion.h"
 
 #include <memory>
@@ -91,6 +92,10 @@ LdapSession OpenOn(OpeningJob &job)
     bool sent = false;
     job.code = SimpleBind(session, job.identity.dn.get(), job.identity.password.get(), &sent, &job.serverText);
     job.step = sent && !NoConnection(job.code) ? OpeningStep::Bind : OpeningStep::Connect;
+    // Noted here rather than by the logon: an answer that comes after the logon stopped waiting
+    // counted against the account all the same.
+    if (job.code == LDAP_INVALID_CREDENTIALS && job.identity.dn)
+        RememberRefusedBind(job.identity.fingerprint, GetTickCount64());
     if (job.code != LDAP_SUCCESS)
         return nullptr;
     return session.TakeHandle();
@@ -145,6 +150,10 @@ LdapSession OpenServerWithin(const WCHAR *host, ULONG port, Transport transport,
     ServerOpening unreported;
     ServerOpening &outcome = report ? *report : unreported;
     outcome = ServerOpening();
+    if (identity.dn && WasBindRefused(identity.fingerprint, GetTickCount64(), &outcome.refusedMsAgo)) {
+        outcome.refusedBefore = true;
+        return nullptr;
+    }
     outcome.notTried = true;
     if (waitMs == 0 || openingsLeftBehind >= kMaxOpeningsLeftBehind)
         return nullptr; // as a silent server: no time left, or no more threads to leave behind
@@ -157,6 +166,7 @@ LdapSession OpenServerWithin(const WCHAR *host, ULONG port, Transport transport,
     job->limitSeconds = limitSeconds;
     job->identity.dn = identity.dn ? CopyWideText(identity.dn.get()) : nullptr;
     job->identity.password = identity.password.Copy();
+    job->identity.fingerprint = identity.fingerprint;
     job->finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     const bool copied = (!host || job->host) && (!identity.dn || (job->identity.dn && job->identity.password.get()));
     if (!copied || !job->finished || !StartOpening(*job))

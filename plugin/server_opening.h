@@ -35,16 +35,29 @@ struct ServerOpening {
     bool opened = false;   // the bind succeeded in time: the session is the logon's
     bool timedOut = false; // the logon stopped waiting for it
     bool notTried = false; // too many openings left behind (or no thread could start): failed at once
+    // The same bind (bind_dn and stored password) was refused with invalidCredentials in this
+    // process less than kRefusedBindMemoMs ago, `refusedMsAgo` before: nothing was sent.
+    bool refusedBefore = false;
+    ULONGLONG refusedMsAgo = 0;
     OpeningStep step = OpeningStep::Start; // the last step taken
     ULONG code = LDAP_SUCCESS;             // that step's code: the server's answer or the client's
     LdapWideText serverText;               // the server's diagnostic message of the bind, if any
 };
 
+// Whether the search account's bind was refused, now or before: another server of the list would
+// be asked with the same password, and count it against the same account.
+inline bool RefusedTheAccount(const ServerOpening &opening)
+{
+    return opening.refusedBefore || (opening.step == OpeningStep::Bind && opening.code == LDAP_INVALID_CREDENTIALS);
+}
+
 // The session on `host` (none: the client's default host), ready for searches: v3, no referral
 // chasing, the transport, the bind as `identity`. Each of the opening's own requests waits at
 // most `limitSeconds` (0: no limit); the logon waits for the whole of it at most `waitMs`
 // (INFINITE: without end). Empty when the server did not get that far in time, or a thread could
-// not be started. `report`, when given, receives what the opening came to.
+// not be started. Empty at once, with nothing sent, when the memo holds the search account's bind
+// as refused; a bind refused with invalidCredentials goes into it, also after the logon stopped
+// waiting. `report`, when given, receives what the opening came to.
 LdapSession OpenServerWithin(const WCHAR *host, ULONG port, Transport transport, DWORD limitSeconds, DWORD waitMs,
                              const SessionIdentity &identity, ServerOpening *report = nullptr);
 

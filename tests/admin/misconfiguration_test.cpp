@@ -64,6 +64,8 @@ protected:
 };
 
 const char kRefusedByServer[] = "decision: error: Error connecting to server (no server completed the session's bind)";
+const char kAccountRefused[] = "decision: error: Error connecting to server (the search account's bind was refused: no "
+                               "other server is asked with the same password)";
 const char kClearText[] = "warning: tls: clear text: every password, the users' and the search account's, crosses "
                           "the network unencrypted: set tls";
 
@@ -269,7 +271,7 @@ TEST_F(MisconfigurationTest, WhyEachServerFailed)
          {1, {"problem: bind_dn: 127.0.0.1:" + Port(NoAnonPort()) +
               ", clear text: search account's password refused (LDAP error 49, invalidCredentials",
               "check bind_dn, and run corvane-admin set-bind-password"}},
-         L"alice", "alice-pw", {2, {"search account's password refused (LDAP error 49", kRefusedByServer}}},
+         L"alice", "alice-pw", {2, {"search account's password refused (LDAP error 49", kAccountRefused}}},
         {"TLS required by the server", [] { ConfigureClean(TlsPort()); },
          {1, {"problem: tls: not set, and the server refused the search of base_dn (LDAP error 13, "
               "confidentialityRequired): this server requires TLS: set tls (starttls or ldaps)"}},

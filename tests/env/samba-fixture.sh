@@ -18,6 +18,10 @@
 #   WORKDIR/certs/ca.crt   the CA of the server's certificate (IP 127.77.0.N), for LDAPTLS_CACERT
 #   WORKDIR/admin.pw       the password of CN=Administrator,CN=Users,DC=example,DC=com
 #   WORKDIR/smb.conf       the server's whole configuration (for samba-tool -s, smbcontrol -s)
+# Search accounts in each state a domain controller refuses, under OU=accounts, each with the
+# password NAME-pw: idle-reader disabled, expired-reader expired, renew-reader to change its
+# password at next logon; counted-reader and locked-reader locked after 5 bad passwords, by a
+# password settings object of their own, so that no other user of the domain can be locked.
 # Controls are logged only by ldb's trace, some 150 kB a connection: a test that needs them turns
 # it on for a while with  smbcontrol -s WORKDIR/smb.conf samba debug "10 auth:1 ldb:11 ...",
 # and back with the level in WORKDIR/smb.conf.
@@ -172,11 +176,22 @@ group addmembers loop-a luke,loop-b
 group addmembers loop-b loop-a
 group addmembers ops mona
 user setprimarygroup ben admins
+ou add OU=accounts,DC=example,DC=com
+user create counted-reader counted-reader-pw --use-username-as-cn --userou=OU=accounts
+user create locked-reader locked-reader-pw --use-username-as-cn --userou=OU=accounts
+user create idle-reader idle-reader-pw --use-username-as-cn --userou=OU=accounts
+user disable idle-reader
+user create expired-reader expired-reader-pw --use-username-as-cn --userou=OU=accounts
+user setexpiry expired-reader --days=0
+user create renew-reader renew-reader-pw --use-username-as-cn --userou=OU=accounts --must-change-at-next-login
+domain passwordsettings pso create search-lockout 10 --account-lockout-threshold=5 --account-lockout-duration=30 --reset-account-lockout-after=30
+domain passwordsettings pso apply search-lockout counted-reader
+domain passwordsettings pso apply search-lockout locked-reader
 END
 /usr/bin/python3 - "$work/smb.conf" "$dc/private/sam.ldb" "$work/populate.txt" \
     >"$work/populate.log" 2>&1 <<'END' ||
 import sys
-import samba.netcmd.domain, samba.netcmd.group, samba.netcmd.ou, samba.netcmd.user
+import samba.netcmd.domain, samba.netcmd.group, samba.netcmd.ou, samba.netcmd.pso, samba.netcmd.user
 from samba.netcmd.main import cmd_sambatool
 
 conf, url, commands = sys.argv[1:]
@@ -189,7 +204,7 @@ def shared_samdb(*args, **kwargs):
         opened.append(real_samdb(*args, **kwargs))
     return opened[0]
 
-for module in (samba.netcmd.domain, samba.netcmd.group, samba.netcmd.ou, samba.netcmd.user):
+for module in (samba.netcmd.domain, samba.netcmd.group, samba.netcmd.ou, samba.netcmd.pso, samba.netcmd.user):
     module.SamDB = shared_samdb
 for line in open(commands):
     args = line.split()

@@ -82,6 +82,8 @@ std::string SearchName(LogonStep step)
     case LogonStepKind::PrimaryGroup: return "primary group";
     case LogonStepKind::Memberships: return "memberships";
     case LogonStepKind::MemberOf: return "memberOf";
+    case LogonStepKind::TokenGroups:
+        return step.level ? "token groups, lookup " + std::to_string(step.level) : std::string("token groups");
     case LogonStepKind::NestedLevel: break;
     }
     return "nested groups, level " + std::to_string(step.level);
@@ -107,7 +109,8 @@ class ExplainingObserver : public LogonObserver {
 public:
     ExplainingObserver(const SettingsReader &settings, const DirectoryLayout &layout, const WCHAR *typed)
         : admin_(settings, L"adminGroup"), user_(settings, L"userGroup"), schema_(layout.schema),
-          nesting_(layout.nesting), memberOf_(layout.MemberOf() != nullptr)
+          nesting_(layout.nesting), memberOf_(layout.MemberOf() != nullptr),
+          token_(layout.schema == Schema::Ad && layout.adGroups == AdGroups::Token)
     {
         WideText bindDn;
         anonymous_ = !settings.ReadText(L"bind_dn", bindDn) || !bindDn;
@@ -253,6 +256,12 @@ public:
         if (walkShown_ || !userFound || schema_ == Schema::Rfc2307)
             return;
         walkShown_ = true;
+        if (token_) {
+            PrintFormat("groups found by the user's tokenGroups (security groups at every depth, the primary group "
+                        "among them), each counted once: %s\n",
+                        Count(direct_, "").c_str());
+            return;
+        }
         if (schema_ == Schema::Ad) {
             PrintFormat("groups found by the matching rule in chain (every depth, in one search), each counted once: %s\n",
                    Count(direct_, "").c_str());
@@ -355,6 +364,7 @@ private:
     unsigned long nesting_;
     bool memberOf_; // the direct groups are the entry's member_of values
     unsigned long direct_ = 0, groups_ = 0, deepest_ = 0, lastCode_ = 0;
+    bool token_; // ad with ad_groups token
     std::map<unsigned long, unsigned long> found_; // level: the new groups it found
     bool walkShown_ = false;
     bool anonymous_ = true;
@@ -388,7 +398,8 @@ void PrintSetting(const SettingsReader &settings, const wchar_t *name, const Dir
         PrintWide(usual);
         PrintFormat(", the usual name under %s)\n", SchemaName(layout->schema));
     } else if (layout && layout->schema == Schema::Ad && wcscmp(name, L"groupAttribute") == 0) {
-        PrintLine("not set (the primary group by objectSid and primaryGroupID)");
+        PrintLine(layout->adGroups == AdGroups::Token ? "not set (the primary group among the user's tokenGroups)"
+                                                      : "not set (the primary group by objectSid and primaryGroupID)");
     } else {
         PrintLine("not set");
     }
@@ -398,7 +409,7 @@ void PrintSetting(const SettingsReader &settings, const wchar_t *name, const Dir
 void PrintLayout(const SettingsReader &settings, const DirectoryLayout *layout)
 {
     if (!layout) {
-        PrintLine("  schema, nesting, member_of, domain: one is not understood (every logon is refused)");
+        PrintLine("  schema, nesting, member_of, domain, ad_groups: one is not understood (every logon is refused)");
         return;
     }
     const char *schema = SchemaName(layout->schema);
@@ -416,6 +427,8 @@ void PrintLayout(const SettingsReader &settings, const DirectoryLayout *layout)
         PrintWide(text ? text : L"not set");
         PrintLine(text && layout->schema != readBy ? " (not read)" : "");
     }
+    PrintFormat("  ad_groups: %s%s\n", layout->adGroups == AdGroups::Token ? "token" : "in_chain",
+                layout->schema == Schema::Ad ? "" : " (not read)");
 }
 
 // The decision on a logon the plug-in refused, and why, from what the observer heard.

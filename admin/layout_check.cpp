@@ -53,16 +53,20 @@ void CheckLayoutSettings(CheckRun &run)
     if (run.settings.ReadText(L"schema", text) && text && !KnownSchemaName(text.get(), schema))
         run.report.Problem(L"schema",
                            "not understood (rfc2307, the default, rfc2307bis or ad): every logon is refused");
+    AdGroups adGroups;
+    if (!ReadAdGroups(run.settings, adGroups) && !run.report.NamesProblem(L"ad_groups"))
+        run.report.Problem(L"ad_groups", "not understood (token, the default, or in_chain): every logon is refused");
     if (!understood) {
         bool named = false;
-        for (const WCHAR *name : {L"schema", L"nesting", L"member_of", L"domain"})
+        for (const WCHAR *name : {L"schema", L"nesting", L"member_of", L"domain", L"ad_groups"})
             named |= run.report.NamesProblem(name);
         if (!named) // not expected: the checks before are the plug-in's own readers
             run.report.Problem(L"schema",
-                               "schema, nesting, member_of or domain is not understood: every logon is refused");
+                               "schema, nesting, member_of, domain or ad_groups is not understood: every logon is refused");
         return;
     }
     WarnIfIgnored(run, L"nesting", Schema::Rfc2307bis);
     WarnIfIgnored(run, L"member_of", Schema::Rfc2307bis);
     WarnIfIgnored(run, L"domain", Schema::Ad);
+    WarnIfIgnored(run, L"ad_groups", Schema::Ad);
 }

@@ -54,7 +54,7 @@ bool IsNumberSetting(const std::wstring &name) { return IsOneOf(name, {L"nesting
 bool IsTextSetting(const std::wstring &name)
 {
     return IsOneOf(name, {L"server", L"port", L"tls", L"base_dn", L"filter", L"user_container", L"user_attribute",
-                          L"groupAttribute", L"bind_dn", L"schema", L"member_of", L"domain"});
+                          L"groupAttribute", L"bind_dn", L"schema", L"member_of", L"domain", L"ad_groups"});
 }
 
 bool IsExactTextSetting(const std::wstring &name)

@@ -55,6 +55,23 @@ bool ReadLayoutText(const SettingsReader &reader, const WCHAR *name, WCHAR (&uni
 
 } // namespace
 
+bool ReadAdGroups(const SettingsReader &reader, AdGroups &adGroups)
+{
+    adGroups = AdGroups::Token;
+    WideText text;
+    if (!reader.ReadText(L"ad_groups", text))
+        return false;
+    if (!text)
+        return true;
+    if (CompareStringOrdinal(text.get(), -1, L"token", -1, TRUE) == CSTR_EQUAL)
+        adGroups = AdGroups::Token;
+    else if (CompareStringOrdinal(text.get(), -1, L"in_chain", -1, TRUE) == CSTR_EQUAL)
+        adGroups = AdGroups::InChain;
+    else
+        return false;
+    return true;
+}
+
 bool ReadDirectoryLayout(const SettingsReader &reader, DirectoryLayout &layout)
 {
     if (!ReadSchema(reader, layout.schema))
@@ -63,7 +80,8 @@ bool ReadDirectoryLayout(const SettingsReader &reader, DirectoryLayout &layout)
     // ignored by one layout and obeyed by another.
     if (!reader.ReadNumber(L"nesting", 3, layout.nesting))
         return false;
-    return ReadLayoutText(reader, L"member_of", layout.memberOf) && ReadLayoutText(reader, L"domain", layout.domains);
+    return ReadLayoutText(reader, L"member_of", layout.memberOf) && ReadLayoutText(reader, L"domain", layout.domains) &&
+           ReadAdGroups(reader, layout.adGroups);
 }
 
 const WCHAR *UsualAttribute(Schema schema, const WCHAR *settingName)

@@ -9,7 +9,13 @@ class SettingsReader;
 enum class Schema {
     Rfc2307,    // groups list members by logon name (memberUid); the primary group by number
     Rfc2307bis, // groups list members by DN, and may list other groups
-    Ad,         // Active Directory: the primary group by RID, nesting by the matching rule in chain
+    Ad,         // Active Directory: the user's tokenGroups, or the primary group by RID and the matching rule in chain
+};
+
+// Where Active Directory's memberships come from: the `ad_groups` setting.
+enum class AdGroups {
+    Token,   // the user entry's tokenGroups: security groups at any depth, those holding the primary group too
+    InChain, // the matching rule in chain: distribution groups too, not those that hold the primary group
 };
 
 // A setting's text fits this many units with its terminator (settings.h).
@@ -22,12 +28,16 @@ struct DirectoryLayout {
     DWORD nesting = 3;                     // rfc2307bis: levels followed above the direct groups
     WCHAR memberOf[kLayoutTextUnits] = {}; // rfc2307bis: the user's attribute that lists their groups
     WCHAR domains[kLayoutTextUnits] = {};  // ad: the domain's names, separated by blanks
+    AdGroups adGroups = AdGroups::Token;   // ad: how the memberships are found
 
     const WCHAR *MemberOf() const { return memberOf[0] ? memberOf : nullptr; }
     const WCHAR *Domains() const { return domains[0] ? domains : nullptr; }
 };
 
-// The layout the settings describe; false when `schema`, `nesting`, `member_of` or `domain` hold
+// `ad_groups`: `token` (also when not set) or `in_chain`, letter case aside; false for anything else.
+bool ReadAdGroups(const SettingsReader &reader, AdGroups &adGroups);
+
+// The layout the settings describe; false when `schema`, `nesting`, `member_of`, `domain` or `ad_groups` hold
 // something Corvane does not understand: the logon then refuses as if no server answered.
 bool ReadDirectoryLayout(const SettingsReader &reader, DirectoryLayout &layout);
 

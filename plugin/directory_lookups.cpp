@@ -8,6 +8,7 @@
 #include "search_filter.h"
 #include "search_settings.h"
 #include "text_conversion.h"
+#include "token_groups.h"
 
 #include <string.h>
 #include <wchar.h>
@@ -281,6 +282,9 @@ UserAndPrimaryGroup FindUserAndPrimaryGroup(DirectorySession &session, const Dir
     } // each user search's answer is released here, before the next search
     if (!found.userDn || (!key.groupValue && !key.groupSid))
         return found;
+    // The user's token holds the primary group, whose membership no group's member lists.
+    if (key.groupSid && layout.adGroups == AdGroups::Token)
+        return found;
 
     // The SID is digits and dashes, which Active Directory accepts in a filter as they are.
     NarrowText sidUtf8 = key.groupSid ? ToNarrowText(key.groupSid.get()) : nullptr;
@@ -312,6 +316,8 @@ bool VisitMemberships(DirectorySession &session, const DirectoryLayout &layout, 
     NarrowText userDn = found.userDn ? ToNarrowText(found.userDn.get()) : nullptr;
     if (!userDn || !memberAttribute)
         return true;
+    if (layout.schema == Schema::Ad && layout.adGroups == AdGroups::Token)
+        return VisitTokenGroups(session, trace, found.userDn.get(), baseDn, walk);
     if (layout.schema == Schema::Ad) {
         // LDAP_MATCHING_RULE_IN_CHAIN: every group that holds the user at any depth, in one search.
         const size_t length = wcslen(memberAttribute);

@@ -29,7 +29,8 @@ struct UserAndPrimaryGroup {
 // entry, the account name by user_attribute. A DN that is blank, not a DN, or that the client
 // had to repair is no entry to bind as. With it, the primary group under base_dn: the group that
 // carries the first value of groupAttribute in the user's entry or, in Active Directory without
-// groupAttribute, the group whose objectSid is the user's domain SID and primaryGroupID.
+// groupAttribute and with ad_groups in_chain, the group whose objectSid is the user's domain SID
+// and primaryGroupID (with token, the token holds it).
 UserAndPrimaryGroup FindUserAndPrimaryGroup(DirectorySession &session, const DirectoryLayout &layout,
                                             const SearchSettings &search, const AccountSearches &names,
                                             LogonObserver *trace);
@@ -41,7 +42,9 @@ UserAndPrimaryGroup FindUserAndPrimaryGroup(DirectorySession &session, const Dir
 // - rfc2307: the groups whose `filter` attribute equals `userName` (UTF-8), the entry's spelling;
 // - rfc2307bis: the groups whose `filter` attribute holds the user's DN (or the entry's member_of
 //   values), then `nesting` levels of the groups that list those;
-// - Active Directory: the groups that hold the user's DN at any depth (the matching rule in chain).
+// - Active Directory: with ad_groups token, the groups whose SIDs the user's tokenGroups holds
+//   (token_groups.h), the primary group among them; with in_chain, the groups that hold the
+//   user's DN at any depth (the matching rule in chain).
 // False when a request closed the session.
 bool VisitMemberships(DirectorySession &session, const DirectoryLayout &layout, const SearchSettings &search,
                       const UserAndPrimaryGroup &found, const char *userName, GroupWalk &walk, LogonObserver *trace);

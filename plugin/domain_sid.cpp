@@ -2,6 +2,7 @@
 
 #include "text_conversion.h"
 
+#include <string.h>
 
 namespace {
 
@@ -61,36 +62,65 @@ private:
     int length_ = 0;
 };
 
-} // namespace
-
-WideText PrimaryGroupSid(const berval &objectSid, const berval &primaryGroupId)
+// The SID's text: its authority, its first `parts` parts, then `lastPart` when given.
+WideText WriteSidText(const unsigned char *sid, ULONG parts, const ULONG *lastPart)
 {
-    const unsigned char *sid = reinterpret_cast<const unsigned char *>(objectSid.bv_val);
-    if (objectSid.bv_len < kSidHeaderBytes || sid[0] != 1)
-        return nullptr;
-    const ULONG parts = sid[1];
-    if (parts < 2 || parts > kMaxSubAuthorities || objectSid.bv_len != kSidHeaderBytes + 4 * parts)
-        return nullptr;
-    ULONG rid = 0;
-    if (!ParseRid(primaryGroupId, rid))
-        return nullptr;
-
     ULONGLONG authority = 0;
     for (int i = 2; i < 8; ++i)
         authority = (authority << 8) | sid[i];
-    // The authority in hex past 32 bits, as Windows writes it; every part but the user's own,
-    // then the primary group's RID.
+    // The authority in hex past 32 bits, as Windows writes it.
     SidText text;
     text.Append(L"S-1-");
     if (authority > 0xFFFFFFFFull)
         text.Append(L"0x");
     text.AppendNumber(authority, authority > 0xFFFFFFFFull);
-    for (ULONG part = 0; part + 1 < parts; ++part) {
+    for (ULONG part = 0; part < parts; ++part) {
         const unsigned char *p = sid + kSidHeaderBytes + 4 * part;
         text.Append(L"-");
         text.AppendNumber(p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<ULONG>(p[3]) << 24), false);
     }
-    text.Append(L"-");
-    text.AppendNumber(rid, false);
+    if (lastPart) {
+        text.Append(L"-");
+        text.AppendNumber(*lastPart, false);
+    }
     return text.Copy();
+}
+
+} // namespace
+
+bool IsWellFormedSid(const berval &sid)
+{
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(sid.bv_val);
+    if (!bytes || sid.bv_len < kSidHeaderBytes || bytes[0] != 1)
+        return false;
+    const ULONG parts = bytes[1];
+    return parts >= 1 && parts <= kMaxSubAuthorities && sid.bv_len == kSidHeaderBytes + 4 * parts;
+}
+
+bool IsOfUsersDomain(const berval &userSid, const berval &sid)
+{
+    // The user's own SID has the domain's parts and its RID: at least two parts.
+    if (!IsWellFormedSid(userSid) || !IsWellFormedSid(sid) || userSid.bv_val[1] < 2 || sid.bv_len != userSid.bv_len)
+        return false;
+    return memcmp(sid.bv_val, userSid.bv_val, sid.bv_len - 4) == 0;
+}
+
+WideText SidText(const berval &sid)
+{
+    if (!IsWellFormedSid(sid))
+        return nullptr;
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(sid.bv_val);
+    return WriteSidText(bytes, bytes[1], nullptr);
+}
+
+WideText PrimaryGroupSid(const berval &objectSid, const berval &primaryGroupId)
+{
+    const unsigned char *sid = reinterpret_cast<const unsigned char *>(objectSid.bv_val);
+    if (!IsWellFormedSid(objectSid) || sid[1] < 2)
+        return nullptr;
+    ULONG rid = 0;
+    if (!ParseRid(primaryGroupId, rid))
+        return nullptr;
+    // Every part but the user's own, then the primary group's RID.
+    return WriteSidText(sid, sid[1] - 1, &rid);
 }

@@ -11,11 +11,12 @@ enum class LogonStepKind {
     Memberships,  // the groups that list the user
     MemberOf,     // a value of the entry's member_of attribute
     NestedLevel,  // the groups that list a group of the level below
+    TokenGroups,  // Active Directory: the user's tokenGroups (level 0), then the lookups of its SIDs (1, 2...)
 };
 
 struct LogonStep {
     LogonStepKind kind;
-    DWORD level = 0; // NestedLevel: 1 for the groups that list the direct ones
+    DWORD level = 0; // NestedLevel: 1 for the groups that list the direct ones; TokenGroups: the lookup
 };
 
 struct ConnectionSettings;

@@ -215,12 +215,13 @@ TEST_F(ExplainTest, EachLevelOfNestedGroups)
     }
 }
 
-// Active Directory: the primary group by the SID made of the user's objectSid and
-// primaryGroupID, every other group in the one search by the matching rule in chain.
+// Active Directory with ad_groups in_chain: the primary group by the SID made of the user's
+// objectSid and primaryGroupID, every other group in the one search by the matching rule in chain.
 TEST_F(ExplainTest, TheSidOfThePrimaryGroupAndTheChain)
 {
     SettingsKey::ConfigureSambaDomain(L"ldaps");
     SettingsKey::SetText(L"port", L"636");
+    SettingsKey::SetText(L"ad_groups", L"in_chain");
     ASSERT_EQ(RunAdmin(L"set-bind-password", "reader-pw\n").exitCode, 0u);
     const ExplainCase cases[] = {
         {"the primary group by SID", L"EXAMPLE\\ben", "ben-pw\n", 0,

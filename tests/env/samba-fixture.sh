@@ -141,6 +141,8 @@ END
 # Filled offline, before the server starts, by samba-tool's own commands run in one Python
 # process that opens sam.ldb once: the same objects as one samba-tool call per line, in a tenth
 # of the time. Memberships are "group member,member".
+# The last block (from "group add crew") is the token's own case: pia's primary group crew is a
+# member of staff, a membership that no member value names pia in (the in-chain search misses it).
 cat >"$work/populate.txt" <<'END'
 domain passwordsettings set --complexity=off --min-pwd-length=0
 ou add OU=people,DC=example,DC=com
@@ -187,6 +189,11 @@ user create renew-reader renew-reader-pw --use-username-as-cn --userou=OU=accoun
 domain passwordsettings pso create search-lockout 10 --account-lockout-threshold=5 --account-lockout-duration=30 --reset-account-lockout-after=30
 domain passwordsettings pso apply search-lockout counted-reader
 domain passwordsettings pso apply search-lockout locked-reader
+group add crew --groupou=OU=groups
+user create pia pia-pw --use-username-as-cn --userou=OU=people
+group addmembers crew pia
+group addmembers staff crew
+user setprimarygroup pia crew
 END
 /usr/bin/python3 - "$work/smb.conf" "$dc/private/sam.ldb" "$work/populate.txt" \
     >"$work/populate.log" 2>&1 <<'END' ||

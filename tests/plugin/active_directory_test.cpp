@@ -45,6 +45,8 @@ protected:
         // The domain's root for both: every subtree search from it would end with a reference to
         // CN=Configuration, but for the domain-scope control.
         SettingsKey::SetText(L"user_container", L"DC=example,DC=com");
+        // The primary group's own search and the chain; the token's rows: token_groups_test.cpp.
+        SettingsKey::SetText(L"ad_groups", L"in_chain");
         ASSERT_EQ(RunAdmin(L"set-bind-password", "reader-pw\n").exitCode, 0u);
     }
     void TearDown() override { SettingsKey::Remove(); }

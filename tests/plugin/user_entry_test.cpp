@@ -129,6 +129,7 @@ TEST_F(UserEntryTest, APrincipalNameIsSearchedAsOneFirst)
         SettingsKey::Delete(usual);
     SettingsKey::SetText(L"schema", L"ad");
     SettingsKey::SetText(L"domain", L"EXAMPLE example.com");
+    SettingsKey::SetText(L"ad_groups", L"in_chain"); // one search for the groups, whatever the user's entry holds
     SettingsKey::SetList(L"adminGroup", {L"cn=admins,ou=groups,dc=example,dc=org"});
     SettingsKey::SetNumber(L"timeout", 5);
     const std::string mona = "cn=mona,ou=people,dc=example,dc=org", ben = "cn=ben,ou=people,dc=example,dc=org";

@@ -5,23 +5,28 @@
 namespace {
 
 const AccountRefusal kRefusals[] = {
-    {"52e", "the password is wrong (or bind_dn names no account: Active Directory says the same)",
-     "run corvane-admin set-bind-password with the account's password, and check bind_dn", true},
-    {"525", "bind_dn names no account", "set bind_dn to the account's DN or user principal name", false},
+    {"52e", "the password is wrong, or the name is no account (Active Directory says the same of both)",
+     "run corvane-admin set-bind-password with the account's password, and check bind_dn", true,
+     "the user types the password again"},
+    {"525", "bind_dn names no account", "set bind_dn to the account's DN or user principal name", false,
+     "the user's entry is no account the directory binds as"},
     {"775", "the account is locked out",
      "unlock it in the directory (Active Directory Users and Computers: the account's Account tab, Unlock "
      "account), once the password stored is right (corvane-admin set-bind-password)",
-     false},
-    {"533", "the account is disabled", "enable it in the directory", false},
+     false, "unlock the account in the directory, or wait for the domain's lockout duration to pass"},
+    {"533", "the account is disabled", "enable it in the directory", false, "enable the account in the directory"},
     {"532", "the account's password has expired",
      "reset it in the directory, store it with corvane-admin set-bind-password, and exempt the account from "
      "expiry (Password never expires)",
-     true},
-    {"701", "the account has expired", "clear its expiry date in the directory (Account expires: Never)", false},
+     true, "the user changes the password at a machine that can, or an administrator resets it"},
+    {"701", "the account has expired", "clear its expiry date in the directory (Account expires: Never)", false,
+     "extend or clear the account's expiry date in the directory"},
     {"773", "the account must change its password",
      "set a new one in the directory without \"User must change password at next logon\", and store it with "
      "corvane-admin set-bind-password",
-     true},
+     true,
+     "the user changes the password at a machine that can (Ctrl+Alt+Del, Change a password), or an "
+     "administrator sets one without \"User must change password at next logon\""},
 };
 
 bool IsHexDigit(WCHAR c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F'); }

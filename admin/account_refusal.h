@@ -11,6 +11,7 @@ struct AccountRefusal {
     const char *reason = nullptr; // "the account is locked out"
     const char *fix = nullptr;    // "unlock it in the directory ..."
     bool password = false;        // the stored password is what is wrong
+    const char *userFix = nullptr; // the same said of a user's own logon
 
     explicit operator bool() const { return data != nullptr; }
 };

@@ -1,6 +1,7 @@
 #include "explain_command.h"
 
 #include "account_name.h"
+#include "account_refusal.h"
 #include "connection_settings.h"
 #include "corvane.h"
 #include "directory_layout.h"
@@ -114,6 +115,8 @@ public:
     {
         WideText bindDn;
         anonymous_ = !settings.ReadText(L"bind_dn", bindDn) || !bindDn;
+        const AccountSearches names = SearchesForTypedName(typed, schema_ == Schema::Ad, layout.Domains());
+        namesAnotherDomain = !names.principalName && !names.accountName && typed && *typed;
         WideText account = AccountNameForSearch(typed, schema_ == Schema::Ad ? layout.Domains() : nullptr);
         NarrowText narrow = account ? ToNarrowText(account.get()) : nullptr;
         typed_ = narrow ? narrow.get() : "";
@@ -229,6 +232,20 @@ public:
         passwordAccepted = accepted;
         PrintFormat("bind as the user: %s\n", accepted ? "accepted" : "refused");
     }
+    // The host sees a plain refusal; the administrator reads why.
+    void PasswordRefused(ULONG code, const WCHAR *serverText) override
+    {
+        const AccountRefusal refusal = ReadAccountRefusal(serverText);
+        if (refusal) {
+            refusedBecause = std::string("data ") + refusal.data + ": " + refusal.reason + ": " + refusal.userFix;
+        } else {
+            refusedBecause = LdapErrorText(code);
+            if (serverText && *serverText)
+                refusedBecause += "; the server said: " + Utf8(serverText);
+        }
+        PrintLine(("  the directory's reason: " + refusedBecause).c_str());
+    }
+    std::string refusedBecause; // why the directory refused the user's password
 
     void PrintLists() const
     {
@@ -302,6 +319,7 @@ public:
     }
 
     bool userFound = false, listed = false, admin = false, passwordChecked = false, passwordAccepted = false;
+    bool namesAnotherDomain = false; // no search is made for the name typed
     ULONG entriesMatched = 0;
     std::string firstMatch;
     std::vector<ServerVerdict> servers; // each server the logon tried, as it came out
@@ -360,6 +378,7 @@ private:
 
     StoredList admin_, user_;
     std::string typed_; // the name as the search is made for it, UTF-8
+
     Schema schema_;
     unsigned long nesting_;
     bool memberOf_; // the direct groups are the entry's member_of values
@@ -440,6 +459,8 @@ void PrintRefusal(const ExplainingObserver &observer, const SessionRefusal &refu
     else if (observer.entriesMatched > 1)
         PrintFormat("decision: refused: %lu entries hold this name: none is known to be the user's\n",
                     static_cast<unsigned long>(observer.entriesMatched));
+    else if (observer.namesAnotherDomain)
+        PrintLine("decision: refused: the name names another domain: no search sent");
     else if (!observer.userFound)
         PrintLine("decision: refused: no user entry was found for this name");
     else if (!observer.listed)
@@ -447,7 +468,8 @@ void PrintRefusal(const ExplainingObserver &observer, const SessionRefusal &refu
     else if (!password || !*password)
         PrintFormat("decision: refused: %s, but no password was given to check\n", observer.firstMatch.c_str());
     else if (observer.passwordChecked && !observer.passwordAccepted)
-        PrintFormat("decision: refused: %s, but the directory refused the password\n", observer.firstMatch.c_str());
+        PrintFormat("decision: refused: %s, but the directory refused the password%s\n", observer.firstMatch.c_str(),
+                    observer.refusedBecause.empty() ? "" : (" (" + observer.refusedBecause + ")").c_str());
     else if (!unreadEntry.empty())
         PrintFormat("decision: refused: %s, but %s is stored as a type Corvane does not read, and a logon that meets "
                     "it decides nothing\n",

@@ -139,8 +139,14 @@ bool VerifyUserPassword(DirectorySession &session, const WCHAR *userDn, const WC
         wcsnlen(password, kMaxPasswordUnits + 1) > kMaxPasswordUnits || !IsExactText(password))
         return false;
     // Wide: best fit would bind as another entry (o-macron read as o) or with another password.
-    const bool accepted = SimpleBind(session, userDn, password) == LDAP_SUCCESS;
-    if (trace)
+    // The server's own words are read only for a trace: the logon itself decides by the code.
+    LdapWideText serverText;
+    const ULONG code = SimpleBind(session, userDn, password, nullptr, trace ? &serverText : nullptr);
+    const bool accepted = code == LDAP_SUCCESS;
+    if (trace) {
         trace->PasswordChecked(accepted);
+        if (!accepted)
+            trace->PasswordRefused(code, serverText.get());
+    }
     return accepted;
 }

@@ -56,6 +56,9 @@ public:
         (void)step, (void)groupDn, (void)adminIndex, (void)userIndex;
     }
     virtual void PasswordChecked(bool accepted) { (void)accepted; }
+    // The user's bind was refused with `code`, and the server's diagnostic message (none when it
+    // sent none): Active Directory names its reason there (data 775: locked out).
+    virtual void PasswordRefused(ULONG code, const WCHAR *serverText) { (void)code, (void)serverText; }
     // The settings key changed while the logon read it: what it found is dropped, and the
     // searches run again on a new read of the settings.
     virtual void SettingsChanged() {}

@@ -59,9 +59,9 @@ TEST_F(AccountRefusalTest, CheckAndExplainNameTheDirectorysReason)
         std::string line;
     } cases[] = {
         {"a wrong password", AdText("52e"),
-         password + AdText("52e") + "): the password is wrong (or bind_dn names no account: Active Directory says the "
-                                    "same) (data 52e): run corvane-admin set-bind-password with the account's "
-                                    "password, and check bind_dn" + kMemo},
+         password + AdText("52e") + "): the password is wrong, or the name is no account (Active Directory says the "
+                                    "same of both) (data 52e): run corvane-admin set-bind-password with the "
+                                    "account's password, and check bind_dn" + kMemo},
         {"no such account", AdText("525"),
          refused + AdText("525") + "): bind_dn names no account (data 525): set bind_dn to the account's DN or user "
                                    "principal name" + kMemo},
@@ -211,6 +211,40 @@ TEST_F(AccountRefusalTest, SambaLockedOut)
     ASSERT_TRUE(UnlockAccount(account));
     const AdminRun unlocked = RunAdmin(L"check");
     ExpectOutputHolds(unlocked, {"  server " + SambaLine("search account's bind accepted")}, "unlocked");
+}
+
+// A user's own bind refused: the host sees a plain refusal, explain names the reason the domain
+// controller gave, with what can be done. Every account of the domain is in Domain Users.
+TEST_F(AccountRefusalTest, ExplainNamesWhyTheDirectoryRefusedAUsersPassword)
+{
+    ConfigureDomain(L"reader", "reader-pw");
+    SettingsKey::SetText(L"user_container", L"DC=example,DC=com");
+    SettingsKey::SetText(L"base_dn", L"DC=example,DC=com");
+    SettingsKey::SetList(L"userGroup", {L"CN=Domain Users,CN=Users,DC=example,DC=com"});
+    const struct {
+        const char *what;
+        const wchar_t *user;
+        std::string password;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"a wrong password", L"ben", "not-ben-pw",
+         {"data 52e: the password is wrong, or the name is no account", "the user types the password again"}},
+        {"a disabled account", L"idle-reader", "idle-reader-pw",
+         {"data 533: the account is disabled: enable the account in the directory"}},
+        {"an expired account", L"expired-reader", "expired-reader-pw",
+         {"data 701: the account has expired: extend or clear the account's expiry date"}},
+        {"a password to change at next logon", L"renew-reader", "renew-reader-pw",
+         {"data 773: the account must change its password: the user changes the password at a machine that can"}},
+        {"another domain's name", L"OTHER\\ben", "ben-pw",
+         {"decision: refused: the name names another domain: no search sent"}},
+    };
+    for (const auto &c : cases) {
+        const AdminRun explain = RunAdmin(L"explain " + std::wstring(c.user), c.password + "\n");
+        EXPECT_EQ(explain.exitCode, 1u) << c.what << "\n" << explain.output;
+        ExpectOutputHolds(explain, c.texts, c.what);
+    }
+    const AdminRun allowed = RunAdmin(L"explain ben", "ben-pw\n");
+    EXPECT_EQ(allowed.exitCode, 0u) << "the control: the right password\n" << allowed.output;
 }
 
 } // namespace

@@ -143,6 +143,8 @@ END
 # of the time. Memberships are "group member,member".
 # The last block (from "group add crew") is the token's own case: pia's primary group crew is a
 # member of staff, a membership that no member value names pia in (the in-chain search misses it).
+# Last, mona's principal name is no account name of hers: mona.lisa@corvane.test ("upn DN NAME",
+# set directly: samba-tool takes only the domain's own suffixes).
 cat >"$work/populate.txt" <<'END'
 domain passwordsettings set --complexity=off --min-pwd-length=0
 ou add OU=people,DC=example,DC=com
@@ -194,6 +196,7 @@ user create pia pia-pw --use-username-as-cn --userou=OU=people
 group addmembers crew pia
 group addmembers staff crew
 user setprimarygroup pia crew
+upn CN=mona,OU=people,DC=example,DC=com mona.lisa@corvane.test
 END
 /usr/bin/python3 - "$work/smb.conf" "$dc/private/sam.ldb" "$work/populate.txt" \
     >"$work/populate.log" 2>&1 <<'END' ||
@@ -213,9 +216,19 @@ def shared_samdb(*args, **kwargs):
 
 for module in (samba.netcmd.domain, samba.netcmd.group, samba.netcmd.ou, samba.netcmd.pso, samba.netcmd.user):
     module.SamDB = shared_samdb
+def set_upn(dn, upn):
+    # samba-tool takes only the domain's own suffixes; a directory holds any principal name.
+    import ldb
+    samdb = opened[0]
+    message = ldb.Message(ldb.Dn(samdb, dn))
+    message["userPrincipalName"] = ldb.MessageElement(upn, ldb.FLAG_MOD_REPLACE, "userPrincipalName")
+    samdb.modify(message)
+
 for line in open(commands):
     args = line.split()
-    if args and cmd_sambatool()._run("samba-tool", *args, "-s", conf, "-H", url):
+    if args and args[0] == "upn":
+        set_upn(args[1], args[2])
+    elif args and cmd_sambatool()._run("samba-tool", *args, "-s", conf, "-H", url):
         sys.exit("samba-fixture: samba-tool %s failed" % line.strip())
 END
     { cat "$work/populate.log" >&2; exit 1; }

@@ -94,6 +94,31 @@ TEST_P(TokenGroupsSambaTest, TheTokenFindsEveryDepthAndTheGroupsThatHoldThePrima
     }
 }
 
+// Every name a Windows user types: a principal name that is no account name, the account name
+// with the domain's suffix (no such principal name: then the account name), and the down-level
+// name. mona is in ops, inside admins.
+TEST_P(TokenGroupsSambaTest, EveryNameAUserTypesFindsTheOneEntry)
+{
+    auto by = [](const std::vector<std::string> &userSearches) {
+        std::vector<std::string> requests = userSearches;
+        for (const std::string &r : TokenSearches("mona", {1121, 1112, 513}, true))
+            if (r.rfind("(sAMAccountName=", 0) != 0)
+                requests.push_back(r);
+        return requests;
+    };
+    ExpectRows({
+        {"the principal name", L"mona.lisa@corvane.test", L"mona-pw", 1, true,
+         by({"(userPrincipalName=mona.lisa@corvane.test)"})},
+        {"the principal name in capitals", L"MONA.LISA@CORVANE.TEST", L"mona-pw", 1, true,
+         by({"(userPrincipalName=MONA.LISA@CORVANE.TEST)"})},
+        {"the account name with the domain's suffix", L"mona@example.com", L"mona-pw", 1, true,
+         by({"(userPrincipalName=mona@example.com)", "(sAMAccountName=mona)"})},
+        {"the down-level name", L"EXAMPLE\\mona", L"mona-pw", 1, true, by({"(sAMAccountName=mona)"})},
+        {"the principal name's own part, another suffix", L"mona.lisa@example.org", L"mona-pw", 0, false,
+         {"(userPrincipalName=mona.lisa@example.org)"}},
+    });
+}
+
 TEST_P(TokenGroupsSambaTest, TheChainMissesTheGroupsThatHoldThePrimaryGroup)
 {
     for (const wchar_t *setting : {L"in_chain", L"In_Chain"}) {

@@ -4,6 +4,7 @@
 // and bind that reached the server, as its log shows them.
 #include "admin_tool.h"
 #include "logon_rows.h"
+#include "samba_domain_test.h"
 #include "settings_key.h"
 #include "slapd_log.h"
 #include "test_env.h"
@@ -13,10 +14,7 @@
 namespace {
 
 // The fixture fixes the domain's SID; RIDs follow the order the fixture makes its entries in.
-const char kDomainSid[] = "S-1-5-21-1004336348-1177238915-682003330";
-const TrailNames kNames{"CN=", ",OU=people,DC=example,DC=com", "CN=", ",OU=groups,DC=example,DC=com"};
-
-std::string Sid(int rid) { return std::string(kDomainSid) + "-" + std::to_string(rid); }
+std::string Sid(int rid) { return SambaSid(rid); }
 std::string InChain(const std::string &user) { return "(member:1.2.840.113556.1.4.1941:=@" + user + ")"; }
 
 // A user's searches: the entry, the primary group by SID (513: Domain Users, 1112: admins), the
@@ -37,28 +35,17 @@ std::vector<std::string> FoundBy(const std::string &userSearch, std::vector<std:
     return requests;
 }
 
-class ActiveDirectoryTest : public ::testing::TestWithParam<const wchar_t *> {
+class ActiveDirectoryTest : public SambaDomainTest {
 protected:
     void SetUp() override
     {
-        SettingsKey::ConfigureSambaDomain(GetParam());
+        SambaDomainTest::SetUp();
         // The domain's root for both: every subtree search from it would end with a reference to
         // CN=Configuration, but for the domain-scope control.
         SettingsKey::SetText(L"user_container", L"DC=example,DC=com");
         // The primary group's own search and the chain; the token's rows: token_groups_test.cpp.
         SettingsKey::SetText(L"ad_groups", L"in_chain");
-        ASSERT_EQ(RunAdmin(L"set-bind-password", "reader-pw\n").exitCode, 0u);
     }
-    void TearDown() override { SettingsKey::Remove(); }
-
-    // Every logon opens its session with the search account's bind.
-    void ExpectRows(const std::vector<LogonRow> &rows)
-    {
-        ExpectLogonRows(plugin, log, kNames, {"BIND reader@example.com"}, rows, "Samba");
-    }
-
-    CorvanePlugin plugin;
-    SlapdLog log{"CORVANE_SAMBA_LOG"};
 };
 
 TEST_P(ActiveDirectoryTest, GroupsAtEveryDepthThePrimaryGroupAndTheDomainsNames)

@@ -60,6 +60,28 @@ const std::vector<Row> &MemberRows()
     return rows;
 }
 
+// The rows that hold for every server that lists a user's groups at any depth in memberOf, with
+// member_of set: the membership search is not sent, and one search asks for the groups above
+// all of them together, none of which is new.
+const std::vector<Row> &MemberOfRows()
+{
+    static const std::vector<Row> rows = {
+        {"memberOf: the primary group", L"ben", L"ben-pw", 1, true, {"(uid=ben)", "(gidNumber=5001)", "BIND @ben"}},
+        {"memberOf: a direct membership", L"carla", L"carla-pw", 1, false,
+         {"(uid=carla)", "(gidNumber=5999)", "(member=#staff)", "BIND @carla"}},
+        {"memberOf: four levels up, listed by the server", L"ivan", L"ivan-pw", 1, false,
+         {"(uid=ivan)", "(gidNumber=5999)", "(|(member=*", "BIND @ivan"}},
+        {"memberOf: a cycle", L"luke", L"luke-pw", 1, false,
+         {"(uid=luke)", "(gidNumber=5999)", "(|(member=*", "BIND @luke"}},
+        {"memberOf: an administrator group above", L"mona", L"mona-pw", 1, true,
+         {"(uid=mona)", "(gidNumber=5999)", "(|(member=*", "BIND @mona"}},
+        {"memberOf: no group", L"erin", L"erin-pw", 0, false, {"(uid=erin)", "(gidNumber=5999)"}},
+        {"memberOf: a wrong password", L"carla", L"wrong", 0, false,
+         {"(uid=carla)", "(gidNumber=5999)", "(member=#staff)", "BIND @carla"}},
+    };
+    return rows;
+}
+
 class NestedGroupsTest : public ::testing::Test {
 protected:
     void TearDown() override { SettingsKey::Remove(); }
@@ -135,20 +157,7 @@ TEST_F(NestedGroupsTest, DirectoryServerWithMemberOf)
     Configure("CORVANE_DIRSRV_PORT");
     SettingsKey::SetText(L"member_of", L"memberOf");
     whole.Mark();
-    ExpectRows(log, {
-        {"memberOf: the primary group", L"ben", L"ben-pw", 1, true, {"(uid=ben)", "(gidNumber=5001)", "BIND @ben"}},
-        {"memberOf: a direct membership", L"carla", L"carla-pw", 1, false,
-         {"(uid=carla)", "(gidNumber=5999)", "(member=#staff)", "BIND @carla"}},
-        {"memberOf: four levels up, listed by the server", L"ivan", L"ivan-pw", 1, false,
-         {"(uid=ivan)", "(gidNumber=5999)", "(|(member=*", "BIND @ivan"}},
-        {"memberOf: a cycle", L"luke", L"luke-pw", 1, false,
-         {"(uid=luke)", "(gidNumber=5999)", "(|(member=*", "BIND @luke"}},
-        {"memberOf: an administrator group above", L"mona", L"mona-pw", 1, true,
-         {"(uid=mona)", "(gidNumber=5999)", "(|(member=*", "BIND @mona"}},
-        {"memberOf: no group", L"erin", L"erin-pw", 0, false, {"(uid=erin)", "(gidNumber=5999)"}},
-        {"memberOf: a wrong password", L"carla", L"wrong", 0, false,
-         {"(uid=carla)", "(gidNumber=5999)", "(member=#staff)", "BIND @carla"}},
-    }, "389-ds");
+    ExpectRows(log, MemberOfRows(), "389-ds");
     EXPECT_EQ(whole.Matching("attrs=\"gidNumber uid memberOf\"").size(), 7u) << "the user search asks for memberOf";
 }
 
@@ -160,16 +169,7 @@ TEST_F(NestedGroupsTest, SlapdWithDynlistMemberOf)
     SlapdLog log("CORVANE_DYNLIST_LOG");
     Configure("CORVANE_DYNLIST_PORT");
     SettingsKey::SetText(L"member_of", L"memberOf");
-    ExpectRows(log, {
-        {"memberOf: the primary group", L"ben", L"ben-pw", 1, true, {"(uid=ben)", "(gidNumber=5001)", "BIND @ben"}},
-        {"memberOf: a direct membership", L"carla", L"carla-pw", 1, false,
-         {"(uid=carla)", "(gidNumber=5999)", "(member=#staff)", "BIND @carla"}},
-        {"memberOf: four levels up, listed by the server", L"ivan", L"ivan-pw", 1, false,
-         {"(uid=ivan)", "(gidNumber=5999)", "(|(member=*", "BIND @ivan"}},
-        {"memberOf: an administrator group above", L"mona", L"mona-pw", 1, true,
-         {"(uid=mona)", "(gidNumber=5999)", "(|(member=*", "BIND @mona"}},
-        {"memberOf: no group", L"erin", L"erin-pw", 0, false, {"(uid=erin)", "(gidNumber=5999)"}},
-    }, "slapd with dynlist");
+    ExpectRows(log, MemberOfRows(), "slapd with dynlist");
 }
 
 TEST_F(NestedGroupsTest, ASchemaCorvaneDoesNotKnowRefusesWithoutARequest)

@@ -6,6 +6,7 @@
 #include "admin_tool.h"
 #include "corvane_plugin.h"
 #include "logon_rows.h"
+#include "samba_domain_test.h"
 #include "settings_key.h"
 #include "slapd_log.h"
 #include "test_env.h"
@@ -17,10 +18,7 @@ namespace {
 using namespace LdapReply;
 
 // The fixture fixes the domain's SID; RIDs follow the order the fixture makes its entries in.
-const char kDomainSid[] = "S-1-5-21-1004336348-1177238915-682003330";
-const TrailNames kNames{"CN=", ",OU=people,DC=example,DC=com", "CN=", ",OU=groups,DC=example,DC=com"};
-
-std::string Sid(int rid) { return std::string(kDomainSid) + "-" + std::to_string(rid); }
+std::string Sid(int rid) { return SambaSid(rid); }
 
 // The lookup of the token's domain SIDs, in the token's order; a RID of 0 stands for the rest of
 // the filter, whatever it holds (the entries made last have RIDs that other fixtures' entries move).
@@ -53,23 +51,7 @@ std::vector<std::string> ChainSearches(const std::string &user, const std::strin
 
 // 513 Domain Users, 1112 admins, 1113 staff, 1115 helpdesk, 1116 tier2, 1117 tier3, 1118 tier4,
 // 1119 loop-a, 1120 loop-b, 1121 ops; BUILTIN\Users is in every token and never looked up.
-class TokenGroupsSambaTest : public ::testing::TestWithParam<const wchar_t *> {
-protected:
-    void SetUp() override
-    {
-        SettingsKey::ConfigureSambaDomain(GetParam());
-        ASSERT_EQ(RunAdmin(L"set-bind-password", "reader-pw\n").exitCode, 0u);
-    }
-    void TearDown() override { SettingsKey::Remove(); }
-
-    void ExpectRows(const std::vector<LogonRow> &rows)
-    {
-        ExpectLogonRows(plugin, log, kNames, {"BIND reader@example.com"}, rows, "Samba");
-    }
-
-    CorvanePlugin plugin;
-    SlapdLog log{"CORVANE_SAMBA_LOG"};
-};
+class TokenGroupsSambaTest : public SambaDomainTest {};
 
 TEST_P(TokenGroupsSambaTest, TheTokenFindsEveryDepthAndTheGroupsThatHoldThePrimaryGroup)
 {
@@ -130,7 +112,7 @@ TEST_P(TokenGroupsSambaTest, TheChainMissesTheGroupsThatHoldThePrimaryGroup)
             {"a cycle", L"luke", L"luke-pw", 1, false, ChainSearches("luke", Sid(513), true)},
             {"an administrator group above", L"mona", L"mona-pw", 1, true, ChainSearches("mona", Sid(513), true)},
             {"a listed group holds the primary group: not found", L"pia", L"pia-pw", 0, false,
-             {"(sAMAccountName=pia)", "(objectSid=" + std::string(kDomainSid) + "-*",
+             {"(sAMAccountName=pia)", "(objectSid=" + std::string(kSambaDomainSid) + "-*",
               "(member:1.2.840.113556.1.4.1941:=@pia)"}},
             {"no group", L"erin", L"erin-pw", 0, false, ChainSearches("erin", Sid(513), false)},
         });

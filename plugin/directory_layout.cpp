@@ -23,22 +23,11 @@ const UsualName kUsualNames[] = {
 
 bool ReadSchema(const SettingsReader &reader, Schema &schema)
 {
-    schema = Schema::Rfc2307;
-    WideText text;
-    if (!reader.ReadText(L"schema", text))
-        return false;
-    if (!text)
-        return true;
-    // Letter case aside, as Windows administrators write such names; nothing else is tolerated.
-    if (CompareStringOrdinal(text.get(), -1, L"rfc2307", -1, TRUE) == CSTR_EQUAL)
-        schema = Schema::Rfc2307;
-    else if (CompareStringOrdinal(text.get(), -1, L"rfc2307bis", -1, TRUE) == CSTR_EQUAL)
-        schema = Schema::Rfc2307bis;
-    else if (CompareStringOrdinal(text.get(), -1, L"ad", -1, TRUE) == CSTR_EQUAL)
-        schema = Schema::Ad;
-    else
-        return false;
-    return true;
+    static const Schema kSchemas[] = {Schema::Rfc2307, Schema::Rfc2307bis, Schema::Ad};
+    int choice = -1;
+    const bool read = ReadChoice(reader, L"schema", {L"rfc2307", L"rfc2307bis", L"ad"}, choice);
+    schema = choice < 0 ? Schema::Rfc2307 : kSchemas[choice];
+    return read;
 }
 
 // The setting's exact text into `units`, empty when it is not set; false when it is not exact.
@@ -57,19 +46,10 @@ bool ReadLayoutText(const SettingsReader &reader, const WCHAR *name, WCHAR (&uni
 
 bool ReadAdGroups(const SettingsReader &reader, AdGroups &adGroups)
 {
-    adGroups = AdGroups::Token;
-    WideText text;
-    if (!reader.ReadText(L"ad_groups", text))
-        return false;
-    if (!text)
-        return true;
-    if (CompareStringOrdinal(text.get(), -1, L"token", -1, TRUE) == CSTR_EQUAL)
-        adGroups = AdGroups::Token;
-    else if (CompareStringOrdinal(text.get(), -1, L"in_chain", -1, TRUE) == CSTR_EQUAL)
-        adGroups = AdGroups::InChain;
-    else
-        return false;
-    return true;
+    int choice = -1;
+    const bool read = ReadChoice(reader, L"ad_groups", {L"token", L"in_chain"}, choice);
+    adGroups = choice == 1 ? AdGroups::InChain : AdGroups::Token;
+    return read;
 }
 
 bool ReadDirectoryLayout(const SettingsReader &reader, DirectoryLayout &layout)

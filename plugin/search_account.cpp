@@ -5,12 +5,14 @@
 
 #include <dpapi.h>
 
-const WCHAR kSearchAccountKey[] = CORVANE_SETTINGS_KEY L"\\Secret";
+// The subkey's one name: opened under the logon's settings key, written by its full path.
+#define SEARCH_ACCOUNT_SUBKEY L"Secret"
+const WCHAR kSearchAccountKey[] = CORVANE_SETTINGS_KEY L"\\" SEARCH_ACCOUNT_SUBKEY;
 const WCHAR kSearchAccountValue[] = L"bind_password";
 
 namespace {
 
-const WCHAR kSearchAccountSubkey[] = L"Secret";
+const WCHAR kSearchAccountSubkey[] = SEARCH_ACCOUNT_SUBKEY;
 
 constexpr DWORD kMaxBlobBytes = 4096;
 

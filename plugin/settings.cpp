@@ -118,6 +118,26 @@ StoredSetting SettingsReader::Describe(const WCHAR *valueName) const
     return stored;
 }
 
+bool ReadChoice(const SettingsReader &reader, const WCHAR *valueName, std::initializer_list<const WCHAR *> choices,
+                int &choice)
+{
+    choice = -1;
+    WideText text;
+    if (!reader.ReadText(valueName, text))
+        return false;
+    if (!text)
+        return true;
+    int index = 0;
+    for (const WCHAR *name : choices) {
+        if (CompareStringOrdinal(text.get(), -1, name, -1, TRUE) == CSTR_EQUAL) {
+            choice = index;
+            return true;
+        }
+        ++index;
+    }
+    return false;
+}
+
 ULONG ParsePortText(const char *text)
 {
     if (!text)

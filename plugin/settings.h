@@ -6,6 +6,8 @@
 #include "registry_key.h"
 #include "text_blocks.h"
 
+#include <initializer_list>
+
 // HKEY_LOCAL_MACHINE's subkey that holds the settings, and its subkeys (the search account's).
 #define CORVANE_SETTINGS_KEY L"SOFTWARE\\Velmo\\Corvane"
 extern const WCHAR kSettingsKeyPath[];
@@ -80,6 +82,12 @@ private:
     bool watching_ = false;
     mutable bool unreadable_ = false;
 };
+
+// A text setting that names one of `choices`, letter case aside as Windows administrators write
+// such names: `choice` its index, or -1 when the setting is not set. False when it is stored as
+// another type than text or names none of them.
+bool ReadChoice(const SettingsReader &reader, const WCHAR *valueName, std::initializer_list<const WCHAR *> choices,
+                int &choice);
 
 // The port setting's text as a number: blanks skipped, one sign, decimal digits; 0 without digits.
 ULONG ParsePortText(const char *text);

@@ -13,22 +13,7 @@
 
 namespace {
 
-// The fixture fixes the domain's SID; RIDs follow the order the fixture makes its entries in.
-std::string Sid(int rid) { return SambaSid(rid); }
-std::string InChain(const std::string &user) { return "(member:1.2.840.113556.1.4.1941:=@" + user + ")"; }
-
-// A user's searches: the entry, the primary group by SID (513: Domain Users, 1112: admins), the
-// groups at every depth; and the bind as the user when a group allowed the logon.
-std::vector<std::string> Searches(const std::string &user, int primaryRid, bool bind)
-{
-    std::vector<std::string> requests = {"(sAMAccountName=" + user + ")", "(objectSid=" + Sid(primaryRid) + ")",
-                                         InChain(user)};
-    if (bind)
-        requests.push_back("BIND @" + user);
-    return requests;
-}
-
-// The same, the user found by another search than the account name's.
+// A logon's requests, the user found by another search than the account name's.
 std::vector<std::string> FoundBy(const std::string &userSearch, std::vector<std::string> requests)
 {
     requests[0] = userSearch;
@@ -51,21 +36,21 @@ protected:
 TEST_P(ActiveDirectoryTest, GroupsAtEveryDepthThePrimaryGroupAndTheDomainsNames)
 {
     ExpectRows({
-        {"the primary group, by SID", L"ben", L"ben-pw", 1, true, Searches("ben", 1112, true)},
-        {"a direct membership", L"carla", L"carla-pw", 1, false, Searches("carla", 513, true)},
-        {"a group one level up", L"dan", L"dan-pw", 1, false, Searches("dan", 513, true)},
-        {"two levels up", L"gus", L"gus-pw", 1, false, Searches("gus", 513, true)},
-        {"three levels up", L"hana", L"hana-pw", 1, false, Searches("hana", 513, true)},
-        {"four levels up: the chain has no limit", L"ivan", L"ivan-pw", 1, false, Searches("ivan", 513, true)},
-        {"a cycle", L"luke", L"luke-pw", 1, false, Searches("luke", 513, true)},
-        {"an administrator group above", L"mona", L"mona-pw", 1, true, Searches("mona", 513, true)},
-        {"no group", L"erin", L"erin-pw", 0, false, Searches("erin", 513, false)},
-        {"a wrong password", L"dan", L"Dan-pw", 0, false, Searches("dan", 513, true)},
-        {"an empty password: no bind", L"dan", L"", 0, false, Searches("dan", 513, false)},
-        {"the domain's NetBIOS name", L"EXAMPLE\\ben", L"ben-pw", 1, true, Searches("ben", 1112, true)},
+        {"the primary group, by SID", L"ben", L"ben-pw", 1, true, SambaChainSearches("ben", 1112, true)},
+        {"a direct membership", L"carla", L"carla-pw", 1, false, SambaChainSearches("carla", 513, true)},
+        {"a group one level up", L"dan", L"dan-pw", 1, false, SambaChainSearches("dan", 513, true)},
+        {"two levels up", L"gus", L"gus-pw", 1, false, SambaChainSearches("gus", 513, true)},
+        {"three levels up", L"hana", L"hana-pw", 1, false, SambaChainSearches("hana", 513, true)},
+        {"four levels up: the chain has no limit", L"ivan", L"ivan-pw", 1, false, SambaChainSearches("ivan", 513, true)},
+        {"a cycle", L"luke", L"luke-pw", 1, false, SambaChainSearches("luke", 513, true)},
+        {"an administrator group above", L"mona", L"mona-pw", 1, true, SambaChainSearches("mona", 513, true)},
+        {"no group", L"erin", L"erin-pw", 0, false, SambaChainSearches("erin", 513, false)},
+        {"a wrong password", L"dan", L"Dan-pw", 0, false, SambaChainSearches("dan", 513, true)},
+        {"an empty password: no bind", L"dan", L"", 0, false, SambaChainSearches("dan", 513, false)},
+        {"the domain's NetBIOS name", L"EXAMPLE\\ben", L"ben-pw", 1, true, SambaChainSearches("ben", 1112, true)},
         // A principal name is searched as one first: the domain gives each user ben@example.com.
         {"the domain's DNS name, in capitals: the principal name", L"ben@EXAMPLE.COM", L"ben-pw", 1, true,
-         FoundBy("(userPrincipalName=ben@EXAMPLE.COM)", Searches("ben", 1112, true))},
+         FoundBy("(userPrincipalName=ben@EXAMPLE.COM)", SambaChainSearches("ben", 1112, true))},
         {"another domain: no search", L"OTHER\\ben", L"ben-pw", 0, false, {}},
         {"another suffix: the principal name alone", L"ben@example.org", L"ben-pw", 0, false,
          {"(userPrincipalName=ben@example.org)"}},
@@ -84,8 +69,8 @@ TEST_P(ActiveDirectoryTest, PrimaryGroupIdAsGroupAttributeIsTheRid)
     for (const wchar_t *spelling : {L"primaryGroupID", L"PRIMARYGROUPID"}) {
         SettingsKey::SetText(L"groupAttribute", spelling);
         ExpectRows({
-            {"the primary group, by SID", L"ben", L"ben-pw", 1, true, Searches("ben", 1112, true)},
-            {"no group", L"erin", L"erin-pw", 0, false, Searches("erin", 513, false)},
+            {"the primary group, by SID", L"ben", L"ben-pw", 1, true, SambaChainSearches("ben", 1112, true)},
+            {"no group", L"erin", L"erin-pw", 0, false, SambaChainSearches("erin", 513, false)},
         });
     }
     AdminRun check = RunAdmin(L"check");

@@ -113,8 +113,9 @@ TEST_F(SettingsTest, NumbersReadOnlyAsFourByteDwords)
         SettingsReader reader = SettingsReader::Open();
         DWORD number = 99;
         EXPECT_EQ(reader.ReadNumber(L"timeout", 15, number), c.reads) << c.what;
-        if (c.reads)
+        if (c.reads) {
             EXPECT_EQ(number, c.number) << c.what;
+        }
         EXPECT_EQ(reader.EveryValueRead(), c.reads) << c.what << ": the reader remembers a value it could not read";
     }
     SettingsKey::Delete(L"timeout");

@@ -39,16 +39,6 @@ std::vector<std::string> TokenSearches(const std::string &user, const std::vecto
     return requests;
 }
 
-// In the chain: the entry, the primary group by SID, the groups that hold the user at any depth.
-std::vector<std::string> ChainSearches(const std::string &user, const std::string &primarySid, bool bind)
-{
-    std::vector<std::string> requests = {"(sAMAccountName=" + user + ")", "(objectSid=" + primarySid + ")",
-                                         "(member:1.2.840.113556.1.4.1941:=@" + user + ")"};
-    if (bind)
-        requests.push_back("BIND @" + user);
-    return requests;
-}
-
 // 513 Domain Users, 1112 admins, 1113 staff, 1115 helpdesk, 1116 tier2, 1117 tier3, 1118 tier4,
 // 1119 loop-a, 1120 loop-b, 1121 ops; BUILTIN\Users is in every token and never looked up.
 class TokenGroupsSambaTest : public SambaDomainTest {};
@@ -106,15 +96,15 @@ TEST_P(TokenGroupsSambaTest, TheChainMissesTheGroupsThatHoldThePrimaryGroup)
     for (const wchar_t *setting : {L"in_chain", L"In_Chain"}) {
         SettingsKey::SetText(L"ad_groups", setting);
         ExpectRows({
-            {"the primary group, by SID", L"ben", L"ben-pw", 1, true, ChainSearches("ben", Sid(1112), true)},
-            {"a direct membership", L"carla", L"carla-pw", 1, false, ChainSearches("carla", Sid(513), true)},
-            {"four levels up", L"ivan", L"ivan-pw", 1, false, ChainSearches("ivan", Sid(513), true)},
-            {"a cycle", L"luke", L"luke-pw", 1, false, ChainSearches("luke", Sid(513), true)},
-            {"an administrator group above", L"mona", L"mona-pw", 1, true, ChainSearches("mona", Sid(513), true)},
+            {"the primary group, by SID", L"ben", L"ben-pw", 1, true, SambaChainSearches("ben", 1112, true)},
+            {"a direct membership", L"carla", L"carla-pw", 1, false, SambaChainSearches("carla", 513, true)},
+            {"four levels up", L"ivan", L"ivan-pw", 1, false, SambaChainSearches("ivan", 513, true)},
+            {"a cycle", L"luke", L"luke-pw", 1, false, SambaChainSearches("luke", 513, true)},
+            {"an administrator group above", L"mona", L"mona-pw", 1, true, SambaChainSearches("mona", 513, true)},
             {"a listed group holds the primary group: not found", L"pia", L"pia-pw", 0, false,
              {"(sAMAccountName=pia)", "(objectSid=" + std::string(kSambaDomainSid) + "-*",
               "(member:1.2.840.113556.1.4.1941:=@pia)"}},
-            {"no group", L"erin", L"erin-pw", 0, false, ChainSearches("erin", Sid(513), false)},
+            {"no group", L"erin", L"erin-pw", 0, false, SambaChainSearches("erin", 513, false)},
         });
     }
 }

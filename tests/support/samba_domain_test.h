@@ -10,10 +10,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 // The domain's fixed SID, and the SID of the entry with `rid` in it.
 extern const char kSambaDomainSid[];
 std::string SambaSid(int rid);
+
+// A logon's requests with ad_groups=in_chain: the entry by sAMAccountName, the primary group by
+// SID (513: Domain Users, 1112: admins), the groups that hold the user at any depth; and the bind
+// as the user when a group allowed the logon.
+std::vector<std::string> SambaChainSearches(const std::string &user, int primaryRid, bool bind);
 
 class SambaDomainTest : public ::testing::TestWithParam<const wchar_t *> {
 protected:

@@ -1,0 +1,23 @@
+// The offline logon's settings: offline_days, offline_users, offline_attempts (REG_DWORD).
+#pragma once
+
+#include <windows.h>
+
+class SettingsReader;
+
+constexpr DWORD kMaxOfflineDays = 365;
+constexpr DWORD kDefaultOfflineUsers = 10; // Windows' own default for its cached logons
+constexpr DWORD kDefaultOfflineAttempts = 5;
+
+struct OfflineSettings {
+    DWORD days = 0;                            // 0: no cache at all, nothing written or read
+    DWORD users = kDefaultOfflineUsers;        // 1 to kMaxOfflineUsers
+    DWORD attempts = kDefaultOfflineAttempts;  // 0: no cached logon at all
+    // The cache is written and read: offline_days set and attempts left to allow.
+    bool On() const { return days != 0 && attempts != 0; }
+};
+
+// False when a value is stored as another type than a DWORD, or out of its range (offline_days
+// past 365, offline_users 0 or past 50): the logon is then refused with the connection error, as
+// for any setting Corvane cannot understand. Settings that are absent read as their defaults.
+bool ReadOfflineSettings(const SettingsReader &settings, OfflineSettings &offline);

@@ -70,11 +70,11 @@ NarrowText ConfirmedName(DirectorySession &session, LDAPMessage *entry, const WC
     return chosen ? CopyValue(*chosen) : nullptr; // then the value list is released
 }
 
-// The first value of the group attribute, by its name: the bytes as sent, when they are UTF-8
-// without a zero byte; a value read lossily would name a different group.
-NarrowText FirstGroupValue(DirectorySession &session, LDAPMessage *entry, const WCHAR *groupAttribute)
+// The first value of an attribute (the group attribute, a name), by its name: the bytes as sent,
+// when they are UTF-8 without a zero byte; a value read lossily would name a different group.
+NarrowText FirstExactValue(DirectorySession &session, LDAPMessage *entry, const WCHAR *attribute)
 {
-    LdapBinaryValues values(ldap_get_values_lenW(session.get(), entry, const_cast<WCHAR *>(groupAttribute)));
+    LdapBinaryValues values(ldap_get_values_lenW(session.get(), entry, const_cast<WCHAR *>(attribute)));
     if (!values || !values.get()[0])
         return nullptr;
     const berval *first = values.get()[0];
@@ -125,13 +125,24 @@ constexpr ULONG kUserEntriesKept = 16;
 // What the user search asks for: the group attribute and the name's own attribute, and what the
 // layout reads of the entry. Null (all attributes) in rfc2307 without a group attribute, whose
 // list would hold no name.
+// The name the user did not type, which askBothNames asks for too; none when it is the same.
+const WCHAR *OtherName(const SearchSettings &search, const WCHAR *nameAttribute)
+{
+    const WCHAR *other = nameAttribute == kPrincipalNameAttribute ? search.UserAttribute() : kPrincipalNameAttribute;
+    if (!search.askBothNames || !other || CompareStringOrdinal(other, -1, nameAttribute, -1, TRUE) == CSTR_EQUAL)
+        return nullptr;
+    return other;
+}
+
 WCHAR **UserSearchAttributes(const DirectoryLayout &layout, const SearchSettings &search, const WCHAR *nameAttribute,
-                             WCHAR *(&attributes)[5])
+                             WCHAR *(&attributes)[6])
 {
     int n = 0;
     if (search.GroupAttribute())
         attributes[n++] = const_cast<WCHAR *>(search.GroupAttribute());
     attributes[n++] = const_cast<WCHAR *>(nameAttribute);
+    if (const WCHAR *other = layout.schema == Schema::Ad ? OtherName(search, nameAttribute) : nullptr)
+        attributes[n++] = const_cast<WCHAR *>(other);
     if (layout.schema == Schema::Ad && !search.GroupAttribute()) {
         attributes[n++] = const_cast<WCHAR *>(L"objectSid");
         attributes[n++] = const_cast<WCHAR *>(L"primaryGroupID");
@@ -158,7 +169,7 @@ UserMatch FindUserEntry(DirectorySession &session, const DirectoryLayout &layout
     NarrowText typedUtf8 = ToNarrowText(typedName);
     if (!typedUtf8)
         return UserMatch::NoOne;
-    WCHAR *attributes[5] = {};
+    WCHAR *attributes[6] = {};
     WCHAR **asked = UserSearchAttributes(layout, search, nameAttribute, attributes);
     WideText filter = FormEqualityFilter(nameAttribute, typedUtf8.get(), strlen(typedUtf8.get()), kUserFilterBytes);
     // The memberOf that a server computes is what member_of reads: asked for without the control
@@ -198,14 +209,27 @@ UserMatch FindUserEntry(DirectorySession &session, const DirectoryLayout &layout
 // What the user's entry says of the primary group and of member_of, and its DN and spelling into
 // `found`; nothing when its DN is no DN to bind as.
 void TakeUserEntry(DirectorySession &session, const DirectoryLayout &layout, const SearchSettings &search,
-                   LDAPMessage *entry, NarrowText name, LogonObserver *trace, UserAndPrimaryGroup &found,
-                   PrimaryGroupKey &key)
+                   LDAPMessage *entry, const WCHAR *nameAttribute, NarrowText name, LogonObserver *trace,
+                   UserAndPrimaryGroup &found, PrimaryGroupKey &key)
 {
     LdapWideText userDn = EntryDn(session, entry);
     if (!IsBindableDn(userDn.get()))
         return;
+    if (layout.schema == Schema::Ad && search.askBothNames) {
+        const WCHAR *other = OtherName(search, nameAttribute);
+        NarrowText otherValue = other ? FirstExactValue(session, entry, other) : nullptr;
+        WideText otherName = otherValue ? WideFromUtf8(otherValue.get(), strlen(otherValue.get())) : nullptr;
+        WideText confirmed = WideFromUtf8(name.get(), strlen(name.get()));
+        if (nameAttribute == kPrincipalNameAttribute) {
+            found.principalName = std::move(confirmed);
+            found.accountName = std::move(otherName);
+        } else {
+            found.accountName = std::move(confirmed);
+            found.principalName = std::move(otherName);
+        }
+    }
     if (search.GroupAttribute()) {
-        key.groupValue = FirstGroupValue(session, entry, search.GroupAttribute());
+        key.groupValue = FirstExactValue(session, entry, search.GroupAttribute());
         if (trace)
             trace->GroupValue(key.groupValue.get());
     } else if (layout.schema == Schema::Ad) {
@@ -276,7 +300,7 @@ UserAndPrimaryGroup FindUserAndPrimaryGroup(DirectorySession &session, const Dir
             return found;
         }
         if (match == UserMatch::One)
-            TakeUserEntry(session, layout, search, user, std::move(name), trace, found, key);
+            TakeUserEntry(session, layout, search, user, by.attribute, std::move(name), trace, found, key);
         if (match != UserMatch::NoOne)
             break;
     } // each user search's answer is released here, before the next search

@@ -14,6 +14,9 @@ struct UserAndPrimaryGroup {
     LdapWideText userDn;         // the user's own entry, for the password check: always a DN fit to bind as
     LdapWideText primaryGroupDn; // only ever together with userDn
     NarrowText userName;         // the name as the user's entry spells it (UTF-8); only with userDn
+    // With askBothNames: the entry's user_attribute and userPrincipalName values, the one that
+    // matched as confirmed, the other its first exact value; only with userDn.
+    WideText accountName, principalName;
     DnList memberOf;             // rfc2307bis with member_of: the groups the entry lists, exact DNs
     bool memberOfRead = false;   // the entry was asked for member_of (its list may still be empty)
     bool sessionLost = false;    // a request failed and closed the session: the logon refuses

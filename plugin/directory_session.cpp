@@ -104,8 +104,13 @@ DirectorySession OpenOneServer(const ConnectionSettings &settings, const Session
     return OpenOne(settings, identity, host, clock, observer, opening);
 }
 
-DirectorySession OpenDirectorySession(const SettingsReader &reader, LogonClock &clock, LogonObserver *observer)
+DirectorySession OpenDirectorySession(const SettingsReader &reader, LogonClock &clock, LogonObserver *observer,
+                                      bool *noServerAnswered)
 {
+    bool unanswered = false;
+    if (!noServerAnswered)
+        noServerAnswered = &unanswered;
+    *noServerAnswered = false;
     ConnectionSettings settings;
     if (ReadConnectionSettings(reader, settings))
         return {};
@@ -119,6 +124,7 @@ DirectorySession OpenDirectorySession(const SettingsReader &reader, LogonClock &
     // client given the whole list moves past a refused server but waits on a silent one. A
     // missing server is one attempt with no host at all: an empty host text makes no session.
     const WCHAR *next = settings.servers.get();
+    bool answered = false, tried = false;
     do {
         WCHAR host[kNarrowTextBlock];
         if (next && !NextServer(next, host))
@@ -127,9 +133,12 @@ DirectorySession OpenDirectorySession(const SettingsReader &reader, LogonClock &
         DirectorySession session = OpenOne(settings, identity, next ? host : nullptr, clock, observer, opening);
         if (session)
             return session;
+        tried = true;
+        answered = answered || !ServerSaidNothing(opening);
         if (identity.dn && RefusedTheAccount(opening))
             break; // every server holds the same account: the next would count one more refusal
     } while (next);
+    *noServerAnswered = tried && !answered;
     return {};
 }
 

@@ -60,9 +60,10 @@ private:
 // A search account refused with invalidCredentials ends the list there, and while the memo holds
 // that refusal (refused_bind_memo.h) no server is asked at all.
 // The clock is bounded by the settings read here, when it was not before. `observer` hears of
-// every server tried.
+// every server tried. `noServerAnswered`, when given, is set when the settings were read and
+// every server of the list was tried and said nothing at all (ServerSaidNothing).
 DirectorySession OpenDirectorySession(const SettingsReader &settings, LogonClock &clock,
-                                      LogonObserver *observer = nullptr);
+                                      LogonObserver *observer = nullptr, bool *noServerAnswered = nullptr);
 
 // One server of the list (`host` none: the client's default host), opened as above: for
 // corvane-admin check, which tries every one. `observer` hears what its opening came to.

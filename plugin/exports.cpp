@@ -14,7 +14,7 @@ extern "C" {
 
 int __cdecl UserLogin(const WCHAR *userName, const WCHAR *password, LoginInfo *info)
 {
-    return DecideLogon(userName, password, info) ? 1 : 0;
+    return DecideLogon(userName, password, info, nullptr, OfflineUse::Update) ? 1 : 0;
 }
 
 int __cdecl IsRequired(void)

@@ -12,6 +12,7 @@ enum class LogonStepKind {
     MemberOf,     // a value of the entry's member_of attribute
     NestedLevel,  // the groups that list a group of the level below
     TokenGroups,  // Active Directory: the user's tokenGroups (level 0), then the lookups of its SIDs (1, 2...)
+    Cached,       // a group of the user's offline entry, when no server answered
 };
 
 struct LogonStep {
@@ -20,7 +21,16 @@ struct LogonStep {
 };
 
 struct ConnectionSettings;
+struct OfflineEntry;
 struct ServerOpening;
+
+// Why no server answering did not lead to a cached logon.
+enum class OfflineMiss {
+    EmptyPassword, // never checked offline
+    StoreUnusable, // missing, unreadable or not intact: read as empty
+    NoEntry,       // no entry of these settings holds the name (or more than one does)
+    Expired,       // older than offline_days, or made later than the clock says it is now
+};
 
 // Each step is heard only by an observer that overrides it.
 class LogonObserver {
@@ -62,4 +72,13 @@ public:
     // The settings key changed while the logon read it: what it found is dropped, and the
     // searches run again on a new read of the settings.
     virtual void SettingsChanged() {}
+    // No server answered, and the cache decides: the user's entry, when it stops being usable
+    // (UTC, FILETIME units), and the wrong passwords it still allows (0: it refuses until the
+    // user's next online logon). Its groups follow as Compared, of step Cached.
+    virtual void OfflineEntryUsed(const OfflineEntry &entry, ULONGLONG expiresAt, DWORD attemptsLeft)
+    {
+        (void)entry, (void)expiresAt, (void)attemptsLeft;
+    }
+    // No server answered, and the cache had nothing to decide by: the connection error stands.
+    virtual void OfflineEntryMissed(OfflineMiss why) { (void)why; }
 };

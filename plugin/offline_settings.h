@@ -4,6 +4,7 @@
 #include <windows.h>
 
 class SettingsReader;
+struct DirectoryIdentity;
 
 constexpr DWORD kMaxOfflineDays = 365;
 constexpr DWORD kDefaultOfflineUsers = 10; // Windows' own default for its cached logons
@@ -19,5 +20,10 @@ struct OfflineSettings {
 
 // False when a value is stored as another type than a DWORD, or out of its range (offline_days
 // past 365, offline_users 0 or past 50): the logon is then refused with the connection error, as
-// for any setting Corvane cannot understand. Settings that are absent read as their defaults.
+// for any setting Corvane cannot understand. Settings that are absent read as their defaults;
+// without offline_days the other two are not read at all.
 bool ReadOfflineSettings(const SettingsReader &settings, OfflineSettings &offline);
+
+// The settings a cached entry is made under and used under alone: server, base_dn,
+// user_container and schema, as stored. False when one is not stored as text.
+bool ReadDirectoryIdentity(const SettingsReader &settings, DirectoryIdentity &directory);

@@ -11,6 +11,9 @@ struct SearchSettings {
     WCHAR groupAttribute[kLayoutTextUnits] = {}; // what names the primary group
     WCHAR baseDn[kLayoutTextUnits] = {};         // where the groups are searched
     WCHAR memberAttribute[kLayoutTextUnits] = {}; // `filter`: the groups' attribute that lists members
+    // Active Directory with the offline cache on: the user search also asks for the name the user
+    // did not type (userPrincipalName or user_attribute), so that either finds the cached entry.
+    bool askBothNames = false;
 
     // Each text, or none where it is not set (and the layout has no usual name for it).
     static const WCHAR *OrNone(const WCHAR *text) { return text[0] ? text : nullptr; }

@@ -51,6 +51,17 @@ inline bool RefusedTheAccount(const ServerOpening &opening)
     return opening.refusedBefore || (opening.step == OpeningStep::Bind && opening.code == LDAP_INVALID_CREDENTIALS);
 }
 
+// The opening ended before the server said anything: no connection, no answer in time, or not
+// tried for want of time or threads. A server that refused StartTLS or the bind, or whose
+// handshake failed, answered; so did one whose refusal of the search account the memo holds.
+inline bool ServerSaidNothing(const ServerOpening &opening)
+{
+    if (opening.opened || opening.refusedBefore)
+        return false;
+    return opening.timedOut || opening.notTried || opening.step == OpeningStep::Start ||
+           opening.step == OpeningStep::Connect;
+}
+
 // The session on `host` (none: the client's default host), ready for searches: v3, no referral
 // chasing, the transport, the bind as `identity`. Each of the opening's own requests waits at
 // most `limitSeconds` (0: no limit); the logon waits for the whole of it at most `waitMs`

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "offline_entry.h"
+#include "wiped_block.h"
 
 #include <windows.h>
 
@@ -25,6 +26,7 @@ public:
     explicit operator bool() const { return mutex_ != nullptr; }
 
 private:
+    void Release();
     HANDLE mutex_ = nullptr;
 };
 
@@ -36,6 +38,10 @@ enum class OfflineStoreState {
     Foreign,    // not a store, or of another version
     TooLarge,   // larger than kMaxOfflineStoreBytes
     Corrupt,    // DPAPI or the contents' own checks refused it
+    // The file or a folder above it (Corvane, offline) is a link, or is owned by another than
+    // SYSTEM, Administrators or this process's user: anyone could have written it, and DPAPI's
+    // machine scope lets any local program make a blob that decrypts here.
+    Untrusted,
 };
 
 constexpr DWORD kMaxOfflineStoreBytes = 16 * 1024 * 1024;
@@ -53,11 +59,13 @@ OfflineStoreState ReadOfflineStore(OfflineEntries &entries);
 bool WriteOfflineStore(const OfflineEntries &entries);
 
 // The store's bytes in the clear, and back (the store's format, before DPAPI): for the store
-// itself and for the tests of its format. Parse gives false for anything but bytes Serialize
-// made (a version, a length, a count or a text out of place, a check that does not hold).
-struct OfflineBytes {
-    BYTE *data = nullptr; // GlobalAlloc'd; wiped and freed by its holder
-    DWORD bytes = 0;
-};
+// itself and for the tests of its format. Parse gives false, with `entries` empty, for anything
+// but bytes Serialize made (a version, a length, a count or a text out of place, a check that
+// does not hold). Serialize gives false for what Parse would refuse: more than
+// kMaxOfflineGroups groups, a text longer than kMaxOfflineTextBytes, a verifier's count outside
+// its bounds, or more than kMaxOfflineClearBytes in all.
+using OfflineBytes = WipedBlock; // GlobalAlloc'd, wiped and freed by its holder
+constexpr DWORD kMaxOfflineTextBytes = 2048;
+constexpr DWORD kMaxOfflineClearBytes = kMaxOfflineStoreBytes - 64 * 1024; // room for DPAPI's own bytes
 bool SerializeOfflineEntries(const OfflineEntries &entries, OfflineBytes &out);
 bool ParseOfflineEntries(const BYTE *data, DWORD bytes, OfflineEntries &entries);

@@ -51,24 +51,15 @@ SecretText ReadSecret(const SettingsReader &settings, const WCHAR *dn, BindFinge
 
 } // namespace
 
-void SecretText::Wipe()
-{
-    if (data_) {
-        SecureZeroMemory(data_, bytes_);
-        release_(data_);
-        data_ = nullptr;
-    }
-}
-
 SecretText SecretText::Copy() const
 {
-    if (!data_)
+    if (!block_)
         return {};
-    BYTE *copy = static_cast<BYTE *>(LocalAlloc(LMEM_FIXED, bytes_));
+    BYTE *copy = static_cast<BYTE *>(LocalAlloc(LMEM_FIXED, block_.bytes()));
     if (!copy)
         return {};
-    CopyMemory(copy, data_, bytes_);
-    return SecretText(copy, bytes_, release_);
+    CopyMemory(copy, block_.data(), block_.bytes());
+    return SecretText(copy, block_.bytes(), block_.release());
 }
 
 bool IsBindPasswordStored(const SettingsReader &settings)

@@ -5,6 +5,7 @@
 
 #include "refused_bind_memo.h"
 #include "text_blocks.h"
+#include "wiped_block.h"
 
 #include <windows.h>
 
@@ -22,39 +23,18 @@ bool IsBindPasswordStored(const SettingsReader &settings);
 class SecretText {
 public:
     // Called on the wiped bytes; another than LocalFree only for a test to see them wiped.
-    using Release = HLOCAL(WINAPI *)(HLOCAL);
+    using Release = WipedBlock::Release;
 
     SecretText() = default;
-    SecretText(BYTE *data, DWORD bytes, Release release = LocalFree) : data_(data), bytes_(bytes), release_(release) {}
-    ~SecretText() { Wipe(); }
-    SecretText(SecretText &&other) noexcept : data_(other.data_), bytes_(other.bytes_), release_(other.release_)
-    {
-        other.data_ = nullptr;
-    }
-    SecretText &operator=(SecretText &&other) noexcept
-    {
-        if (this != &other) {
-            Wipe();
-            data_ = other.data_;
-            bytes_ = other.bytes_;
-            release_ = other.release_;
-            other.data_ = nullptr;
-        }
-        return *this;
-    }
-    SecretText(const SecretText &) = delete;
-    SecretText &operator=(const SecretText &) = delete;
+    SecretText(BYTE *data, DWORD bytes, Release release = LocalFree) : block_(data, bytes, release) {}
 
-    const WCHAR *get() const { return reinterpret_cast<const WCHAR *>(data_); }
+    const WCHAR *get() const { return reinterpret_cast<const WCHAR *>(block_.data()); }
     // A second holder of the same text, from the same heap (LocalAlloc), wiped and released the
     // same way (by the same release); empty when there is nothing to copy or no memory.
     SecretText Copy() const;
 
 private:
-    void Wipe();
-    BYTE *data_ = nullptr;
-    DWORD bytes_ = 0;
-    Release release_ = LocalFree;
+    WipedBlock block_;
 };
 
 struct SessionIdentity {

@@ -4,8 +4,11 @@
 //   corvane-admin check                the settings, offline and then against the directory
 //   corvane-admin set-bind-password    store the search account's password (read from standard
 //                                      input, with echo off at a console; never an argument)
+//   corvane-admin offline list         the users the offline cache holds
+//   corvane-admin offline forget USER  one user's cached entries; --all: the whole store
 #include "check_command.h"
 #include "explain_command.h"
+#include "offline_commands.h"
 #include "print_text.h"
 #include "read_secret.h"
 #include "search_account.h"
@@ -28,7 +31,13 @@ const char kUsageText[] =
     "       corvane-admin check               the settings, offline, then against the directory;\n"
     "                                         exit status 0 when nothing is wrong, 1 otherwise\n"
     "       corvane-admin set-bind-password   store the search account's password for bind_dn;\n"
-    "                                         the password is read from standard input\n";
+    "                                         the password is read from standard input\n"
+    "       corvane-admin offline list        the users the offline cache holds (never a verifier);\n"
+    "                                         exit status 0, or 1 when the store is unusable\n"
+    "       corvane-admin offline forget USER | --all\n"
+    "                                         one user's cached entries, found as a logon finds\n"
+    "                                         them, or the whole store; exit status 0 done,\n"
+    "                                         1 nothing found or failed\n";
 
 } // namespace
 
@@ -36,6 +45,10 @@ int wmain(int argc, WCHAR **argv)
 {
     if (argc == 2 && wcscmp(argv[1], L"check") == 0)
         return RunCheck();
+    if (argc == 3 && wcscmp(argv[1], L"offline") == 0 && wcscmp(argv[2], L"list") == 0)
+        return RunOfflineList();
+    if (argc == 4 && wcscmp(argv[1], L"offline") == 0 && wcscmp(argv[2], L"forget") == 0)
+        return wcscmp(argv[3], L"--all") == 0 ? RunOfflineForgetAll() : RunOfflineForget(argv[3]);
     if (argc == 3 && wcscmp(argv[1], L"explain") == 0) {
         // Optional: an empty line, or none, explains the logon without the user's bind; a line
         // that was refused is an error, never a logon without the password.

@@ -10,6 +10,10 @@
 #include "ldap_code_text.h"
 #include "logon_decision.h"
 #include "logon_observer.h"
+#include "offline_entry_text.h"
+#include "offline_names.h"
+#include "offline_settings.h"
+#include "offline_store.h"
 #include "opening_diagnosis.h"
 #include "print_text.h"
 #include "schema_name.h"
@@ -17,6 +21,7 @@
 #include "session_settings.h"
 #include "setting_names.h"
 #include "settings.h"
+#include "store_privileges.h"
 #include "stored_type_text.h"
 #include "text_conversion.h"
 #include "utf8_text.h"
@@ -24,6 +29,7 @@
 #include <wchar.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -85,6 +91,7 @@ std::string SearchName(LogonStep step)
     case LogonStepKind::MemberOf: return "memberOf";
     case LogonStepKind::TokenGroups:
         return step.level ? "token groups, lookup " + std::to_string(step.level) : std::string("token groups");
+    case LogonStepKind::Cached: return "cached group";
     case LogonStepKind::NestedLevel: break;
     }
     return "nested groups, level " + std::to_string(step.level);
@@ -103,7 +110,45 @@ std::string FoundBy(LogonStep step)
         return "a group " + std::to_string(level) + (level == 1 ? " level" : " levels") + " above the direct ones";
     if (step.kind == LogonStepKind::MemberOf)
         return "a memberOf value";
+    if (step.kind == LogonStepKind::Cached)
+        return "a cached group";
     return FoundName(step);
+}
+
+// Why the cache had nothing for the name, in more words than the logon's reason: explain reads the
+// store again (a read changes nothing) and looks the name up as the logon did.
+std::string MissReason(OfflineMiss why, const DirectoryIdentity &directory, const AccountSearches &names, DWORD days)
+{
+    if (why == OfflineMiss::EmptyPassword)
+        return "no password was given, and a cached entry is never used without one (give the password to see what "
+               "the cache decides)";
+    const auto entries = std::make_unique<OfflineEntries>();
+    const OfflineStoreState state = ReadOfflineStore(*entries);
+    if (why == OfflineMiss::StoreUnusable)
+        return std::string("the offline store is ") +
+               (state == OfflineStoreState::Read ? "intact now, but was not when the logon read it"
+                                                 : StoreStateText(state));
+    if (why == OfflineMiss::Expired) {
+        const int index = FindOfflineEntry(*entries, directory, names);
+        if (index < 0)
+            return "the user's cached entry had expired (offline_days " + std::to_string(days) + ")";
+        const ULONGLONG madeAt = entries->At(static_cast<ULONG>(index)).madeAt, now = FileTimeNow();
+        if (madeAt > now)
+            return "the user's cached entry is dated " + UtcTime(madeAt) +
+                   ", later than this machine's clock: it counts as expired";
+        return "the user's cached entry was made " + UtcTime(madeAt) + ", " + Duration(now - madeAt) +
+               " ago: older than offline_days (" + std::to_string(days) + (days == 1 ? " day)" : " days)");
+    }
+    if (state == OfflineStoreState::Missing)
+        return "there is no offline store yet: no allowed online logon since the cache was turned on";
+    for (ULONG i = 0; i < entries->Count(); ++i) {
+        const DirectoryIdentity &other = entries->At(i).directory;
+        if (!SameDirectory(other, directory) && FindOfflineEntry(*entries, other, names) == static_cast<int>(i))
+            return "the entry this name finds was made under other settings (" + DirectoryText(other) +
+                   "): it is used under those alone";
+    }
+    return "no cached entry made under these settings is found by this name, or more than one is (corvane-admin "
+           "offline list shows them)";
 }
 
 class ExplainingObserver : public LogonObserver {
@@ -115,8 +160,10 @@ public:
     {
         WideText bindDn;
         anonymous_ = !settings.ReadText(L"bind_dn", bindDn) || !bindDn;
-        const AccountSearches names = SearchesForTypedName(typed, schema_ == Schema::Ad, layout.Domains());
-        namesAnotherDomain = !names.principalName && !names.accountName && typed && *typed;
+        names_ = SearchesForTypedName(typed, schema_ == Schema::Ad, layout.Domains());
+        namesAnotherDomain = !names_.principalName && !names_.accountName && typed && *typed;
+        ReadOfflineSettings(settings, offline_);
+        ReadDirectoryIdentity(settings, directory_);
         WideText account = AccountNameForSearch(typed, schema_ == Schema::Ad ? layout.Domains() : nullptr);
         NarrowText narrow = account ? ToNarrowText(account.get()) : nullptr;
         typed_ = narrow ? narrow.get() : "";
@@ -129,6 +176,7 @@ public:
     void SettingsChanged() override
     {
         servers.clear();
+        serversShown_ = cached = missed = false;
         userFound = listed = admin = passwordChecked = passwordAccepted = false;
         entriesMatched = 0;
         firstMatch.clear();
@@ -230,7 +278,54 @@ public:
         ShowWalk();
         passwordChecked = true;
         passwordAccepted = accepted;
-        PrintFormat("bind as the user: %s\n", accepted ? "accepted" : "refused");
+        if (cached)
+            PrintFormat("password against the cached verifier: %s\n",
+                        accepted ? "accepted" : "refused (a logon counts one wrong password; explain counts none)");
+        else
+            PrintFormat("bind as the user: %s\n", accepted ? "accepted" : "refused");
+    }
+    void OfflineEntryUsed(const OfflineEntry &entry, ULONGLONG expiresAt, DWORD attemptsLeft) override
+    {
+        cached = true;
+        attemptsLeft_ = attemptsLeft;
+        ShowServers();
+        PrintFormat("no server answered: the user's cached entry decides (the offline cache, offline_days %lu)\n",
+                    static_cast<unsigned long>(offline_.days));
+        PrintEntryNames(entry, "  cached entry's ");
+        const ULONGLONG now = FileTimeNow();
+        PrintFormat("  made: %s, %s ago, by the user's last allowed online logon\n", UtcTime(entry.madeAt).c_str(),
+                    Duration(now - entry.madeAt).c_str());
+        PrintFormat("  expires: %s, in %s\n", UtcTime(expiresAt).c_str(), Duration(expiresAt - now).c_str());
+        if (attemptsLeft)
+            PrintFormat("  wrong passwords it still allows: %lu of offline_attempts %lu (explain counts none)\n",
+                        static_cast<unsigned long>(attemptsLeft), static_cast<unsigned long>(offline_.attempts));
+        else
+            PrintFormat("  wrong passwords it still allows: none (offline_attempts %lu reached): it refuses every "
+                        "password until the user's next online logon (explain counts none)\n",
+                        static_cast<unsigned long>(offline_.attempts));
+        PrintFormat("  groups cached: %lu, each put to the lists as they stand today\n",
+                    static_cast<unsigned long>(entry.groups.Count()));
+    }
+    void OfflineEntryMissed(OfflineMiss why) override
+    {
+        missed = true;
+        miss_ = why;
+    }
+    // Why the cache had nothing, for the decision's error.
+    std::string MissedBecause() const { return MissReason(miss_, directory_, names_, offline_.days); }
+    DWORD AttemptsLeft() const { return attemptsLeft_; }
+
+    // Each server the logon tried, once. True when one of them refused the search account.
+    bool ShowServers()
+    {
+        bool accountRefused = false;
+        for (const ServerVerdict &server : servers) {
+            if (!serversShown_)
+                PrintFormat("  server %s\n", server.line.c_str());
+            accountRefused |= server.accountRefused;
+        }
+        serversShown_ = true;
+        return accountRefused;
     }
     // The host sees a plain refusal; the administrator reads why.
     void PasswordRefused(ULONG code, const WCHAR *serverText) override
@@ -320,6 +415,8 @@ public:
 
     bool userFound = false, listed = false, admin = false, passwordChecked = false, passwordAccepted = false;
     bool namesAnotherDomain = false; // no search is made for the name typed
+    bool cached = false;             // no server answered, and the user's cached entry decided
+    bool missed = false;             // no server answered, and the cache had nothing
     ULONG entriesMatched = 0;
     std::string firstMatch;
     std::vector<ServerVerdict> servers; // each server the logon tried, as it came out
@@ -387,6 +484,13 @@ private:
     std::map<unsigned long, unsigned long> found_; // level: the new groups it found
     bool walkShown_ = false;
     bool anonymous_ = true;
+
+    AccountSearches names_; // the searches the name typed makes, as the cache is looked up by
+    OfflineSettings offline_;
+    DirectoryIdentity directory_;
+    DWORD attemptsLeft_ = 0;
+    OfflineMiss miss_ = OfflineMiss::NoEntry;
+    bool serversShown_ = false;
 };
 
 // "stored as REG_DWORD, 4 bytes, which Corvane does not read (every logon is refused)"
@@ -450,6 +554,37 @@ void PrintLayout(const SettingsReader &settings, const DirectoryLayout *layout)
                 layout->schema == Schema::Ad ? "" : " (not read)");
 }
 
+// The offline cache's settings, as the logon reads them.
+void PrintOfflineSettings(const SettingsReader &settings)
+{
+    OfflineSettings offline;
+    if (!ReadOfflineSettings(settings, offline))
+        PrintLine("  offline_days, offline_users, offline_attempts: one is not understood (every logon is refused)");
+    else if (!offline.days)
+        PrintLine("  offline_days: not set (no offline cache)");
+    else
+        PrintFormat("  offline_days: %lu, offline_users: %lu, offline_attempts: %lu%s\n",
+                    static_cast<unsigned long>(offline.days), static_cast<unsigned long>(offline.users),
+                    static_cast<unsigned long>(offline.attempts),
+                    offline.On() ? "" : " (no cached logon: nothing is written or read)");
+}
+
+// The decision on a logon the cache decided and refused.
+void PrintCachedRefusal(const ExplainingObserver &observer)
+{
+    if (!observer.listed)
+        PrintLine("decision: refused by the cached entry: none of its groups is in either list as they stand today");
+    else if (!observer.AttemptsLeft())
+        PrintFormat("decision: refused by the cached entry: %s, but it allows no more wrong passwords until the user's "
+                    "next online logon\n",
+                    observer.firstMatch.c_str());
+    else if (observer.passwordChecked && !observer.passwordAccepted)
+        PrintFormat("decision: refused by the cached entry: %s, but the password does not match its verifier\n",
+                    observer.firstMatch.c_str());
+    else
+        PrintLine("decision: refused by the cached entry");
+}
+
 // The decision on a logon the plug-in refused, and why, from what the observer heard.
 void PrintRefusal(const ExplainingObserver &observer, const SessionRefusal &refusal, const WCHAR *password)
 {
@@ -491,6 +626,7 @@ int RunExplain(const WCHAR *userName, const WCHAR *password)
                                 L"user_attribute", L"groupAttribute", L"bind_dn"})
         PrintSetting(settings, name, understood ? &layout : nullptr);
     PrintLayout(settings, understood ? &layout : nullptr);
+    PrintOfflineSettings(settings);
     DWORD timeout = 0;
     if (settings.ReadNumber(L"timeout", kDefaultTimeoutSeconds, timeout)) {
         PrintFormat("  timeout: %lu s\n", timeout);
@@ -506,6 +642,11 @@ int RunExplain(const WCHAR *userName, const WCHAR *password)
     observer.PrintLists();
 
     PrintLine("logon:");
+    // A logon that no server answers reads the offline store, which only SYSTEM can read but for
+    // these privileges. Without them the store reads as unreadable, which explain then says.
+    OfflineSettings offline;
+    if (ReadOfflineSettings(settings, offline) && offline.On())
+        EnableStorePrivileges();
     LoginInfo info{};
     const bool allowed = DecideLogon(userName, password, &info, &observer);
     SessionSettings before;
@@ -517,11 +658,14 @@ int RunExplain(const WCHAR *userName, const WCHAR *password)
                         refusal.why.c_str());
             return 2;
         }
-        bool accountRefused = false;
-        for (const ServerVerdict &server : observer.servers) {
-            PrintFormat("  server %s\n", server.line.c_str());
-            accountRefused |= server.accountRefused;
-        }
+        const bool accountRefused = observer.ShowServers();
+        if (observer.missed)
+            PrintFormat("  offline cache: %s: the connection error stands\n", observer.MissedBecause().c_str());
+        else if (observer.cached)
+            PrintFormat("  offline cache: the user's entry was found, but %s is stored as a type Corvane does not "
+                        "read, and a logon that meets it decides nothing: the connection error stands\n",
+                        observer.UnreadableListEntry().empty() ? "a setting"
+                                                               : Utf8(observer.UnreadableListEntry().c_str()).c_str());
         PrintLine(accountRefused ? "decision: error: Error connecting to server (the search account's bind was "
                                    "refused: no other server is asked with the same password)"
                                  : "decision: error: Error connecting to server (no server completed the session's "
@@ -529,6 +673,15 @@ int RunExplain(const WCHAR *userName, const WCHAR *password)
         return 2;
     }
     observer.ShowWalk(); // where no password was checked after the groups
+    if (observer.cached) {
+        if (!allowed) {
+            PrintCachedRefusal(observer);
+            return 1;
+        }
+        PrintFormat("decision: allowed%s by the cached entry, no server answering: %s\n",
+                    info.isAdmin ? " as an administrator" : "", observer.firstMatch.c_str());
+        return 0;
+    }
     if (allowed) {
         PrintFormat("decision: allowed%s: %s\n", info.isAdmin ? " as an administrator" : "", observer.firstMatch.c_str());
         return 0;

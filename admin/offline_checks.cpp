@@ -4,6 +4,7 @@
 #include "dn_syntax.h"
 #include "group_lists.h"
 #include "layout_check.h"
+#include "offline_cache_check.h"
 #include "search_account.h"
 #include "search_settings.h"
 #include "setting_names.h"
@@ -177,6 +178,7 @@ void CheckOffline(CheckRun &run)
     CheckNumbers(run);
     CheckPort(run);
     CheckTransport(run);
+    CheckOfflineCache(run);
     CheckSearchAccount(run);
     CheckList(run, L"adminGroup");
     CheckList(run, L"userGroup");

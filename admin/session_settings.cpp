@@ -1,5 +1,7 @@
 #include "session_settings.h"
 
+#include "offline_entry.h"
+#include "offline_settings.h"
 #include "stored_type_text.h"
 #include "utf8_text.h"
 
@@ -60,6 +62,30 @@ SessionRefusal SearchRefusal(const SettingsReader &reader)
     return refusal;
 }
 
+// The cache's settings, which a logon reads after the search settings: which one the plug-in's
+// reader refused, and the settings an entry is made under, where one is not text.
+SessionRefusal OfflineRefusal(const SettingsReader &reader)
+{
+    DWORD days = 0, users = 0;
+    if (!reader.ReadNumber(L"offline_days", 0, days) || days > kMaxOfflineDays)
+        return Refusal(reader, L"offline_days", true, "a REG_DWORD of days, at most 365");
+    if (!reader.ReadNumber(L"offline_users", kDefaultOfflineUsers, users) || users == 0 || users > kMaxOfflineUsers)
+        return Refusal(reader, L"offline_users", true, "a REG_DWORD of users, 1 to 50");
+    DWORD attempts = 0;
+    if (!reader.ReadNumber(L"offline_attempts", kDefaultOfflineAttempts, attempts))
+        return Refusal(reader, L"offline_attempts", true, "a REG_DWORD of wrong passwords");
+    for (const WCHAR *name : {L"server", L"base_dn", L"user_container", L"schema"}) {
+        WideText text;
+        if (!reader.ReadText(name, text))
+            return Refusal(reader, name, false, "text");
+    }
+    SessionRefusal refusal; // not expected: these are the settings the cache's readers read
+    refusal.setting = L"offline_days";
+    refusal.what = "the offline cache's settings are not understood: every logon is refused";
+    refusal.why = "the offline cache's settings are not understood";
+    return refusal;
+}
+
 SessionRefusal ConnectionRefusal(const SettingsReader &reader, const WCHAR *name)
 {
     if (wcscmp(name, L"timeout") == 0)
@@ -91,6 +117,10 @@ SessionRefusal ReadSessionSettings(const SettingsReader &reader, SessionSettings
         return LayoutRefusal(reader);
     if (!ReadSearchSettings(reader, settings.layout, settings.search))
         return SearchRefusal(reader);
+    OfflineSettings offline;
+    DirectoryIdentity directory;
+    if (!ReadOfflineSettings(reader, offline) || (offline.On() && !ReadDirectoryIdentity(reader, directory)))
+        return OfflineRefusal(reader);
     if (const WCHAR *name = ReadConnectionSettings(reader, settings.connection))
         return ConnectionRefusal(reader, name);
     if (!ReadSessionIdentity(reader, settings.identity))

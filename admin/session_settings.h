@@ -1,6 +1,7 @@
 // What a logon reads before it sends anything, read by the plug-in's own readers and in its order
-// (the layout, the search settings, the connection settings, the search account), for the tools
-// that open sessions as a logon does: where the plug-in stops, nothing is sent, by them either.
+// (the layout, the search settings, the offline cache's, the connection settings, the search
+// account), for the tools that open sessions as a logon does: where the plug-in stops, nothing is
+// sent, by them either.
 #pragma once
 
 #include "connection_settings.h"

@@ -49,7 +49,15 @@ std::wstring ListEntryName(const WCHAR *list, int index)
     return name;
 }
 
-bool IsNumberSetting(const std::wstring &name) { return IsOneOf(name, {L"nesting", L"required", L"timeout"}); }
+bool IsNumberSetting(const std::wstring &name)
+{
+    return IsOneOf(name, {L"nesting", L"required", L"timeout", L"offline_days", L"offline_users", L"offline_attempts"});
+}
+
+bool IsOfflineCacheSetting(const std::wstring &name)
+{
+    return IsOneOf(name, {L"offline_days", L"offline_users", L"offline_attempts"});
+}
 
 bool IsTextSetting(const std::wstring &name)
 {

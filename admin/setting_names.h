@@ -22,6 +22,8 @@ std::wstring ListEntryName(const WCHAR *list, int index);
 
 // The settings that hold a number (REG_DWORD).
 bool IsNumberSetting(const std::wstring &name);
+// The offline cache's numbers, which are read only with offline_days set.
+bool IsOfflineCacheSetting(const std::wstring &name);
 // The text settings other than the lists' entries.
 bool IsTextSetting(const std::wstring &name);
 // The text settings that go to the directory as they are stored, and so must be exact UTF-16:

@@ -11,10 +11,11 @@ namespace {
 
 std::string StoredAs(const StoredValue &v) { return ::StoredAs(v.type, v.bytes); }
 
-// nesting and timeout, through the plug-in's reader; `required` is read as a flag, with the numbers.
+// nesting and timeout, through the plug-in's reader; `required` is read as a flag, with the numbers;
+// the offline cache's, whose type matters only when the cache is on, with the cache.
 void CheckNumberType(CheckRun &run, const std::wstring &name, const StoredValue &v)
 {
-    if (SameSettingName(name.c_str(), L"required"))
+    if (SameSettingName(name.c_str(), L"required") || IsOfflineCacheSetting(name))
         return;
     DWORD number = 0;
     if (run.settings.ReadNumber(name.c_str(), 0, number))

@@ -1,0 +1,91 @@
+#include "offline_cache_check.h"
+
+#include "connection_settings.h"
+#include "offline_entry.h"
+#include "offline_settings.h"
+#include "stored_type_text.h"
+#include "utf8_text.h"
+
+#include <string>
+
+namespace {
+
+struct CacheNumber {
+    const WCHAR *name;
+    DWORD fallback;
+    DWORD least, most;   // the range a logon takes
+    const char *unit;    // "days"
+    const char *meaning; // with the range and the default, for the setting's line
+};
+
+const CacheNumber kDays = {L"offline_days", 0, 0, kMaxOfflineDays, "days",
+                           "days a cached entry is used: 1 to 365; not set or 0: no offline cache"};
+const CacheNumber kUsers = {L"offline_users", kDefaultOfflineUsers, 1, kMaxOfflineUsers, "users",
+                            "users kept: 1 to 50; not set: 10"};
+const CacheNumber kAttempts = {L"offline_attempts", kDefaultOfflineAttempts, 0, MAXDWORD, "wrong passwords",
+                               "wrong passwords in a row a cached user may give: not set: 5; 0: no cached logon"};
+
+std::string Wanted(const CacheNumber &number)
+{
+    std::string wanted = std::string("a REG_DWORD of ") + number.unit;
+    if (number.most != MAXDWORD)
+        wanted += ", " + std::to_string(number.least) + " to " + std::to_string(number.most);
+    return wanted;
+}
+
+// The setting's line: its value or "not set", its meaning, its range and its default. False when
+// it is stored as a type Corvane does not read, or out of its range: a problem, for every logon is
+// then refused as if no server answered.
+bool CheckNumber(CheckRun &run, const CacheNumber &number, DWORD &value)
+{
+    const StoredValue *stored = FindValue(run.values, number.name);
+    if (!run.settings.ReadNumber(number.name, number.fallback, value)) {
+        run.report.Problem(number.name, "not understood (" + Wanted(number) + "): " +
+                                            StoredAs(stored->type, stored->bytes) +
+                                            ", which Corvane does not read: every logon is refused with \"Error "
+                                            "connecting to server\": store a REG_DWORD");
+        return false;
+    }
+    if (value < number.least || value > number.most) {
+        run.report.Problem(number.name, std::to_string(value) + ": out of range (" + Wanted(number) +
+                                            "): every logon is refused with \"Error connecting to server\"");
+        return false;
+    }
+    run.report.Line("  " + Utf8(number.name) + ": " + (stored ? std::to_string(value) : std::string("not set")) +
+                    " (" + number.meaning + ")");
+    return true;
+}
+
+} // namespace
+
+void CheckOfflineCache(CheckRun &run)
+{
+    DWORD days = 0;
+    if (!CheckNumber(run, kDays, days))
+        return; // a logon reads no further
+    if (days == 0) {
+        // Not read at all: a stale value left behind refuses nothing.
+        for (const CacheNumber *number : {&kUsers, &kAttempts})
+            if (FindValue(run.values, number->name))
+                run.report.Warning(number->name, "read only with offline_days set: ignored");
+        return;
+    }
+    DWORD users = 0, attempts = 0;
+    const bool usersRead = CheckNumber(run, kUsers, users);
+    if (!CheckNumber(run, kAttempts, attempts) || !usersRead)
+        return;
+    if (attempts == 0) {
+        run.report.Warning(L"offline_attempts", "0: no cached logon at all: nothing is cached or read");
+        return;
+    }
+    // The plug-in's own reader decides; the lines above only name the value at fault.
+    OfflineSettings offline;
+    if (!ReadOfflineSettings(run.settings, offline)) {
+        run.report.Problem(L"offline_days", "the offline cache's settings are not understood: every logon is refused");
+        return;
+    }
+    Transport transport = Transport::Clear;
+    if (offline.On() && ReadTransport(run.settings, transport) && transport == Transport::Clear)
+        run.report.Warning(L"offline_days", "set without tls: each cached verifier is made from a password that "
+                                            "crossed the network in clear text: set tls (starttls or ldaps)");
+}

@@ -14,6 +14,13 @@ using EntriesHolder = std::unique_ptr<OfflineEntries>;
 
 EntriesHolder NewEntries() { return EntriesHolder(new (std::nothrow) OfflineEntries); }
 
+ULONGLONG Now()
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}
+
 // What a change makes of a store that does not read (a missing one reads as empty).
 enum class Unread {
     Fails,   // there is no entry to change: the change fails
@@ -102,8 +109,11 @@ bool StoreOfflineEntry(OfflineEntry &&entry, DWORD users, LONG removalsSeen, DWO
             return false;
         const int held = FindOfflineEntryByDn(entries, entry.directory, entry.userDn.get());
         if (held >= 0) {
-            if (entries.At(static_cast<ULONG>(held)).madeAt > entry.madeAt)
-                return true; // a later logon renewed it already
+            // A later logon renewed it already; but one made ahead of the clock (set back since)
+            // is no later logon's, and kept it would stay unusable until the clock caught up.
+            const ULONGLONG heldAt = entries.At(static_cast<ULONG>(held)).madeAt;
+            if (heldAt > entry.madeAt && heldAt <= Now())
+                return true;
             entries.RemoveAt(static_cast<ULONG>(held));
         }
         // Room for the new entry within `users`: the oldest online logons go first.

@@ -15,15 +15,15 @@ struct CacheNumber {
     DWORD fallback;
     DWORD least, most;   // the range a logon takes
     const char *unit;    // "days"
-    const char *meaning; // with the range and the default, for the setting's line
+    const char *meaning; // with the range, for the setting's line
 };
 
 const CacheNumber kDays = {L"offline_days", 0, 0, kMaxOfflineDays, "days",
-                           "days a cached entry is used: 1 to 365; not set or 0: no offline cache"};
+                           "days a cached entry is used: 1 to 365; 0: no offline cache"};
 const CacheNumber kUsers = {L"offline_users", kDefaultOfflineUsers, 1, kMaxOfflineUsers, "users",
-                            "users kept: 1 to 50; not set: 10"};
+                            "users kept: 1 to 50"};
 const CacheNumber kAttempts = {L"offline_attempts", kDefaultOfflineAttempts, 0, MAXDWORD, "wrong passwords",
-                               "wrong passwords in a row a cached user may give: not set: 5; 0: no cached logon"};
+                               "wrong passwords in a row a cached user may give; 0: no cached logon"};
 
 std::string Wanted(const CacheNumber &number)
 {
@@ -33,7 +33,7 @@ std::string Wanted(const CacheNumber &number)
     return wanted;
 }
 
-// The setting's line: its value or "not set", its meaning, its range and its default. False when
+// The setting's line: its value (the default where it is not set), its meaning and range. False when
 // it is stored as a type Corvane does not read, or out of its range: a problem, for every logon is
 // then refused as if no server answered.
 bool CheckNumber(CheckRun &run, const CacheNumber &number, DWORD &value)
@@ -51,8 +51,8 @@ bool CheckNumber(CheckRun &run, const CacheNumber &number, DWORD &value)
                                             "): every logon is refused with \"Error connecting to server\"");
         return false;
     }
-    run.report.Line("  " + Utf8(number.name) + ": " + (stored ? std::to_string(value) : std::string("not set")) +
-                    " (" + number.meaning + ")");
+    run.report.Line("  " + Utf8(number.name) + ": " + std::to_string(value) + (stored ? "" : ", the default") + " (" +
+                    number.meaning + ")");
     return true;
 }
 

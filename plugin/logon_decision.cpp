@@ -62,15 +62,7 @@ struct LogonState {
     DnList *groupsMet = nullptr; // with the cache on: each group met goes here once
 };
 
-// 100 ns units, as FILETIME counts them.
-constexpr ULONGLONG kFileTimeUnitsPerDay = 24ULL * 60 * 60 * 10000000;
 
-ULONGLONG Now()
-{
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    return (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-}
 
 // What the two lists say of one of the user's groups, added to the flags. Both lists are asked,
 // the administrator list first, even when the first answer already settles it: which entries a
@@ -155,7 +147,7 @@ void LookUpCache(const SettingsReader &settings, LogonObserver *observer, Findin
     ULONGLONG expiresAt = 0;
     if (index >= 0) {
         const OfflineEntry &entry = entries->At(static_cast<ULONG>(index));
-        const ULONGLONG now = Now();
+        const ULONGLONG now = OfflineClockNow();
         expiresAt = entry.madeAt + findings.offline.days * kFileTimeUnitsPerDay;
         if (entry.madeAt > now || now >= expiresAt) {
             miss = OfflineMiss::Expired;
@@ -287,7 +279,7 @@ void KeepCacheUpToDate(const SettingsReader &settings, Findings &findings, bool 
         entry.accountName = std::move(findings.accountName);
         entry.principalName = std::move(findings.principalName);
         entry.groups = std::move(findings.groupsMet);
-        entry.madeAt = Now();
+        entry.madeAt = OfflineClockNow();
         RefreshOfflineEntryLater(std::move(entry), password, findings.offline.users);
     } else if (!findings.userDn || !findings.flags.allowed) {
         ForgetOfflineUser(findings.directory, findings.userDn.get(), findings.names, kOfflineLockWaitMs);

@@ -63,3 +63,10 @@ bool CopyDirectoryIdentity(const DirectoryIdentity &from, DirectoryIdentity &to)
     to = std::move(copy);
     return true;
 }
+
+ULONGLONG OfflineClockNow()
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}

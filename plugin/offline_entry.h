@@ -49,6 +49,10 @@ private:
     ULONG count_ = 0;
 };
 
+// The time the cache goes by: the system's clock, UTC, in FILETIME units (100 ns).
+ULONGLONG OfflineClockNow();
+constexpr ULONGLONG kFileTimeUnitsPerDay = 24ULL * 60 * 60 * 10000000;
+
 // Same directory identity: each text equal unit for unit, or both none.
 bool SameDirectory(const DirectoryIdentity &a, const DirectoryIdentity &b);
 bool CopyDirectoryIdentity(const DirectoryIdentity &from, DirectoryIdentity &to);

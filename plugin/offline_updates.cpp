@@ -14,13 +14,6 @@ using EntriesHolder = std::unique_ptr<OfflineEntries>;
 
 EntriesHolder NewEntries() { return EntriesHolder(new (std::nothrow) OfflineEntries); }
 
-ULONGLONG Now()
-{
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    return (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-}
-
 // What a change makes of a store that does not read (a missing one reads as empty).
 enum class Unread {
     Fails,   // there is no entry to change: the change fails
@@ -112,7 +105,7 @@ bool StoreOfflineEntry(OfflineEntry &&entry, DWORD users, LONG removalsSeen, DWO
             // A later logon renewed it already; but one made ahead of the clock (set back since)
             // is no later logon's, and kept it would stay unusable until the clock caught up.
             const ULONGLONG heldAt = entries.At(static_cast<ULONG>(held)).madeAt;
-            if (heldAt > entry.madeAt && heldAt <= Now())
+            if (heldAt > entry.madeAt && heldAt <= OfflineClockNow())
                 return true;
             entries.RemoveAt(static_cast<ULONG>(held));
         }

@@ -122,6 +122,8 @@ std::string MissReason(OfflineMiss why, const DirectoryIdentity &directory, cons
     if (why == OfflineMiss::EmptyPassword)
         return "no password was given, and a cached entry is never used without one (give the password to see what "
                "the cache decides)";
+    if (!names.principalName && !names.accountName)
+        return "the name names another domain: no entry is looked up by it";
     const auto entries = std::make_unique<OfflineEntries>();
     const OfflineStoreState state = ReadOfflineStore(*entries);
     if (why == OfflineMiss::StoreUnusable)

@@ -12,6 +12,7 @@
 #include "test_env.h"
 
 #include "offline_store.h" // the plug-in's
+#include "text_conversion.h"
 
 #include <gtest/gtest.h>
 
@@ -341,6 +342,70 @@ TEST_F(OfflineCacheTest, ForgetOneUserOrTheWholeStore)
             left.push_back(user.userDn);
         std::sort(left.begin(), left.end());
         EXPECT_EQ(left, c.left) << c.what;
+    }
+}
+
+// Under ad an entry holds both names, and every way of typing the name that a logon takes finds
+// it, for explain and forget alike; a name of another domain finds nothing.
+TEST_F(OfflineCacheTest, UnderAdEveryNameALogonTakesFindsTheEntry)
+{
+    const auto configure = [] {
+        SettingsKey::Reset();
+        SettingsKey::SetText(L"server", L"127.0.0.1");
+        SettingsKey::SetText(L"port", std::to_wstring(ClosedPort()));
+        SettingsKey::SetText(L"schema", L"ad");
+        SettingsKey::SetText(L"domain", L"EXAMPLE example.com");
+        SettingsKey::SetText(L"base_dn", L"DC=example,DC=com");
+        SettingsKey::SetText(L"user_container", L"OU=people,DC=example,DC=com");
+        SettingsKey::SetList(L"adminGroup", {L"CN=admins,OU=groups,DC=example,DC=com"});
+        SettingsKey::SetList(L"userGroup", {L"CN=staff,OU=groups,DC=example,DC=com"});
+        SettingsKey::SetNumber(L"offline_days", 7);
+    };
+    ASSERT_TRUE(RemoveOfflineStore());
+    DirectoryIdentity domain;
+    domain.server = CopyWideText(L"127.0.0.1");
+    domain.baseDn = CopyWideText(L"DC=example,DC=com");
+    domain.userContainer = CopyWideText(L"OU=people,DC=example,DC=com");
+    domain.schema = CopyWideText(L"ad");
+    ASSERT_TRUE(AddCachedEntry(domain, L"CN=ben,OU=people,DC=example,DC=com", L"ben", L"ben-pw", FileTimeNow()));
+    ASSERT_TRUE(ChangeCachedEntry(L"ben", [](OfflineEntry &entry) {
+        entry.principalName = CopyWideText(L"benjamin@example.com");
+        entry.groups.Add(CopyWideText(L"CN=staff,OU=groups,DC=example,DC=com"));
+    }));
+    const std::string made = StoreBytes();
+    const struct {
+        const wchar_t *arguments;
+        std::string password;
+        unsigned long exitCode;
+        const char *said;
+    } cases[] = {
+        {L"explain EXAMPLE\\ben", "ben-pw\n", 0,
+         "  cached entry's principal name: benjamin@example.com\n  made: "},
+        {L"explain benjamin@example.com", "ben-pw\n", 0, "decision: allowed by the cached entry, no server answering: "
+                                                         "a cached group matches userGroup0\n"},
+        {L"explain ben@example.com", "ben-pw\n", 0, "decision: allowed by the cached entry"},
+        {L"explain ben@other.example", "ben-pw\n", 2, "  offline cache: no cached entry made under these settings"},
+        {L"explain OTHER\\ben", "ben-pw\n", 2,
+         "  offline cache: the name names another domain: no entry is looked up by it: the connection error stands\n"},
+        {L"offline list", "", 0, "  account name: ben\n  principal name: benjamin@example.com\n"},
+        {L"offline forget EXAMPLE\\ben", "", 0, "forgotten: CN=ben,OU=people,DC=example,DC=com (made under server "
+                                               "\"127.0.0.1\", base_dn \"DC=example,DC=com\", user_container "
+                                               "\"OU=people,DC=example,DC=com\", schema \"ad\")\n"},
+        {L"offline forget example.com\\BEN", "", 0, "forgotten: CN=ben,OU=people,DC=example,DC=com ("},
+        {L"offline forget benjamin@example.com", "", 0, "forgotten: CN=ben,OU=people,DC=example,DC=com ("},
+        {L"offline forget ben@example.com", "", 0, "forgotten: CN=ben,OU=people,DC=example,DC=com ("},
+        {L"offline forget ben@other.example", "", 1, "corvane-admin: no cached entry is found by \"ben@other.example\""},
+        {L"offline forget OTHER\\ben", "", 1,
+         "corvane-admin: the name names another domain, or nothing: no cached entry is found by it\n"},
+    };
+    for (const auto &c : cases) {
+        WriteStoreBytes(made);
+        configure();
+        const AdminRun run = RunAdmin(c.arguments, c.password);
+        const std::string what = Utf8(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << what << "\n" << run.output;
+        ExpectOutputHolds(run, {c.said}, what);
+        EXPECT_EQ(ReadCachedUsers().empty(), c.exitCode == 0 && what.find("forget") != std::string::npos) << what;
     }
 }
 

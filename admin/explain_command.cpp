@@ -134,7 +134,7 @@ std::string MissReason(OfflineMiss why, const DirectoryIdentity &directory, cons
         const int index = FindOfflineEntry(*entries, directory, names);
         if (index < 0)
             return "the user's cached entry had expired (offline_days " + std::to_string(days) + ")";
-        const ULONGLONG madeAt = entries->At(static_cast<ULONG>(index)).madeAt, now = FileTimeNow();
+        const ULONGLONG madeAt = entries->At(static_cast<ULONG>(index)).madeAt, now = OfflineClockNow();
         if (madeAt > now)
             return "the user's cached entry is dated " + UtcTime(madeAt) +
                    ", later than this machine's clock: it counts as expired";
@@ -294,7 +294,7 @@ public:
         PrintFormat("no server answered: the user's cached entry decides (the offline cache, offline_days %lu)\n",
                     static_cast<unsigned long>(offline_.days));
         PrintEntryNames(entry, "  cached entry's ");
-        const ULONGLONG now = FileTimeNow();
+        const ULONGLONG now = OfflineClockNow();
         PrintFormat("  made: %s, %s ago, by the user's last allowed online logon\n", UtcTime(entry.madeAt).c_str(),
                     Duration(now - entry.madeAt).c_str());
         PrintFormat("  expires: %s, in %s\n", UtcTime(expiresAt).c_str(), Duration(expiresAt - now).c_str());

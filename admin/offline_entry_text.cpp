@@ -23,12 +23,6 @@ std::string Setting(const char *name, const WideText &text)
 
 } // namespace
 
-ULONGLONG FileTimeNow()
-{
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    return (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-}
 
 std::string UtcTime(ULONGLONG fileTime)
 {

@@ -9,8 +9,6 @@
 
 #include <string>
 
-// FILETIME units (100 ns), UTC.
-ULONGLONG FileTimeNow();
 // "2026-01-05 10:22:13 UTC".
 std::string UtcTime(ULONGLONG fileTime);
 // A length of time, to the largest two units that say it: "3 days 2 hours", "5 minutes",

@@ -13,7 +13,6 @@
 namespace {
 
 // What the plug-in takes for a day, in FILETIME units (LookUpCache's own reckoning).
-constexpr ULONGLONG kUnitsPerDay = 24ULL * 60 * 60 * 10000000;
 
 void PrintEntry(const OfflineEntry &entry, const OfflineSettings &offline, bool offlineRead,
                 const DirectoryIdentity *today, ULONGLONG now)
@@ -25,7 +24,7 @@ void PrintEntry(const OfflineEntry &entry, const OfflineSettings &offline, bool 
     PrintFormat("  made: %s, %s\n", UtcTime(entry.madeAt).c_str(),
                 entry.madeAt > now ? "later than this machine's clock: it counts as expired"
                                    : (Duration(now - entry.madeAt) + " ago").c_str());
-    if (offlineRead && offline.days && entry.madeAt <= now && now - entry.madeAt >= offline.days * kUnitsPerDay)
+    if (offlineRead && offline.days && entry.madeAt <= now && !OfflineEntryCurrent(entry, offline.days, now))
         PrintFormat("    older than offline_days (%lu): never used again; the user's next online logon renews it\n",
                     static_cast<unsigned long>(offline.days));
     PrintFormat("  groups: %lu\n", static_cast<unsigned long>(entry.groups.Count()));
@@ -33,7 +32,7 @@ void PrintEntry(const OfflineEntry &entry, const OfflineSettings &offline, bool 
     if (offlineRead && offline.days)
         PrintFormat("  wrong passwords since: %lu; attempts left under offline_attempts %lu: %lu\n", wrong,
                     static_cast<unsigned long>(offline.attempts),
-                    wrong >= offline.attempts ? 0ul : static_cast<unsigned long>(offline.attempts) - wrong);
+                    static_cast<unsigned long>(OfflineAttemptsLeft(entry, offline.attempts)));
     else
         PrintFormat("  wrong passwords since: %lu\n", wrong);
     PrintFormat("  made under: %s\n", DirectoryText(entry.directory).c_str());
@@ -77,7 +76,7 @@ int RunOfflineList()
     }
     PrintFormat("%lu cached %s\n", static_cast<unsigned long>(entries->Count()),
                 entries->Count() == 1 ? "user" : "users");
-    const ULONGLONG now = FileTimeNow();
+    const ULONGLONG now = OfflineClockNow();
     for (ULONG i = 0; i < entries->Count(); ++i)
         PrintEntry(entries->At(i), offline, offlineRead, todayRead ? &today : nullptr, now);
     return 0;

@@ -147,9 +147,8 @@ void LookUpCache(const SettingsReader &settings, LogonObserver *observer, Findin
     ULONGLONG expiresAt = 0;
     if (index >= 0) {
         const OfflineEntry &entry = entries->At(static_cast<ULONG>(index));
-        const ULONGLONG now = OfflineClockNow();
-        expiresAt = entry.madeAt + findings.offline.days * kFileTimeUnitsPerDay;
-        if (entry.madeAt > now || now >= expiresAt) {
+        expiresAt = OfflineEntryExpiry(entry, findings.offline.days);
+        if (!OfflineEntryCurrent(entry, findings.offline.days, OfflineClockNow())) {
             miss = OfflineMiss::Expired;
             index = -1;
         }
@@ -162,8 +161,7 @@ void LookUpCache(const SettingsReader &settings, LogonObserver *observer, Findin
     CachedLogon &cached = findings.cached;
     cached.entry = std::move(entries->At(static_cast<ULONG>(index)));
     entries.reset();
-    const DWORD wrong = cached.entry.wrongPasswords, attempts = findings.offline.attempts;
-    cached.attemptsLeft = wrong >= attempts ? 0 : attempts - wrong;
+    cached.attemptsLeft = OfflineAttemptsLeft(cached.entry, findings.offline.attempts);
     cached.used = true;
     if (observer)
         observer->OfflineEntryUsed(cached.entry, expiresAt, cached.attemptsLeft);

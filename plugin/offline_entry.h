@@ -53,6 +53,23 @@ private:
 ULONGLONG OfflineClockNow();
 constexpr ULONGLONG kFileTimeUnitsPerDay = 24ULL * 60 * 60 * 10000000;
 
+// When the entry stops being used under offline_days `days`.
+inline ULONGLONG OfflineEntryExpiry(const OfflineEntry &entry, DWORD days)
+{
+    return entry.madeAt + days * kFileTimeUnitsPerDay;
+}
+// The entry may decide at `now`: made no later than now (a clock set back makes it expired, or
+// it could be used for ever) and less than `days` before it.
+inline bool OfflineEntryCurrent(const OfflineEntry &entry, DWORD days, ULONGLONG now)
+{
+    return entry.madeAt <= now && now < OfflineEntryExpiry(entry, days);
+}
+// Wrong passwords the entry still allows under offline_attempts `attempts`.
+inline DWORD OfflineAttemptsLeft(const OfflineEntry &entry, DWORD attempts)
+{
+    return entry.wrongPasswords >= attempts ? 0 : attempts - entry.wrongPasswords;
+}
+
 // Same directory identity: each text equal unit for unit, or both none.
 bool SameDirectory(const DirectoryIdentity &a, const DirectoryIdentity &b);
 bool CopyDirectoryIdentity(const DirectoryIdentity &from, DirectoryIdentity &to);

@@ -367,7 +367,7 @@ TEST_F(OfflineCacheTest, UnderAdEveryNameALogonTakesFindsTheEntry)
     domain.baseDn = CopyWideText(L"DC=example,DC=com");
     domain.userContainer = CopyWideText(L"OU=people,DC=example,DC=com");
     domain.schema = CopyWideText(L"ad");
-    ASSERT_TRUE(AddCachedEntry(domain, L"CN=ben,OU=people,DC=example,DC=com", L"ben", L"ben-pw", FileTimeNow()));
+    ASSERT_TRUE(AddCachedEntry(domain, L"CN=ben,OU=people,DC=example,DC=com", L"ben", L"ben-pw", OfflineClockNow()));
     ASSERT_TRUE(ChangeCachedEntry(L"ben", [](OfflineEntry &entry) {
         entry.principalName = CopyWideText(L"benjamin@example.com");
         entry.groups.Add(CopyWideText(L"CN=staff,OU=groups,DC=example,DC=com"));

@@ -191,17 +191,17 @@ TEST_F(OfflineLogonTest, OnlyAnEntryMadeWithinOfflineDaysAndNotAheadOfTheClockIs
     };
     for (const auto &row : rows) {
         ASSERT_TRUE(ChangeCachedEntry(L"bob", [&](OfflineEntry &entry) {
-            entry.madeAt = static_cast<ULONGLONG>(static_cast<LONGLONG>(FileTimeNow()) - row.age);
+            entry.madeAt = static_cast<ULONGLONG>(static_cast<LONGLONG>(OfflineClockNow()) - row.age);
         })) << row.what;
         Expect({row.what, L"bob", L"bob-pw", row.used ? 1 : 0, false, !row.used});
     }
 
     // Made while the clock was a month ahead, and the clock set right since: the next online
     // logon makes a new entry, or none could be used until the month has passed.
-    ASSERT_TRUE(ChangeCachedEntry(L"bob", [](OfflineEntry &entry) { entry.madeAt = FileTimeNow() + 30 * kFileTimeDay; }));
+    ASSERT_TRUE(ChangeCachedEntry(L"bob", [](OfflineEntry &entry) { entry.madeAt = OfflineClockNow() + 30 * kFileTimeDay; }));
     DirectoryAt(LdapPort());
     Online({"bob online, his entry made ahead of the clock", L"bob", L"bob-pw", 1, false, false});
-    EXPECT_LE(EntryOf(L"bob").madeAt, FileTimeNow()) << "the online logon renewed the entry";
+    EXPECT_LE(EntryOf(L"bob").madeAt, OfflineClockNow()) << "the online logon renewed the entry";
     DirectoryGone();
     Expect({"bob offline after that online logon", L"bob", L"bob-pw", 1, false, false});
 }
@@ -500,7 +500,7 @@ TEST_F(OfflineLogonTest, LogonsOnEightThreadsAndWritesBesideThemLoseNoEntry)
     directory.baseDn = CopyWideText(kBaseDn);
     directory.userContainer = CopyWideText(kUserContainer);
     const WCHAR kCounted[] = L"uid=counted,ou=people,dc=example,dc=org";
-    const ULONGLONG start = FileTimeNow();
+    const ULONGLONG start = OfflineClockNow();
     ASSERT_TRUE(AddCachedEntry(directory, kCounted, L"counted", L"counted-pw", start));
 
     volatile LONG stop = 0;

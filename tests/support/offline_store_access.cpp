@@ -23,12 +23,6 @@ std::unique_ptr<OfflineEntries> ReadEntries(OfflineStoreState *state = nullptr)
 
 } // namespace
 
-ULONGLONG FileTimeNow()
-{
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    return (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-}
 
 bool RemoveOfflineStore()
 {

@@ -16,8 +16,6 @@ constexpr ULONGLONG kFileTimeMinute = 60ULL * 10000000;
 constexpr ULONGLONG kFileTimeHour = 60 * kFileTimeMinute;
 constexpr ULONGLONG kFileTimeDay = 24 * kFileTimeHour;
 
-ULONGLONG FileTimeNow();
-
 // One entry of the store, copied out of it.
 struct CachedUser {
     std::wstring server, baseDn, userContainer, schema;

@@ -12,8 +12,9 @@
 #    property takes;
 #  - BIND_PASSWORD is hidden from the log and stored by CorvaneSetup.dll's deferred action, run
 #    as SYSTEM, which gets it as CustomActionData: never on a command line;
-#  - the offline logons' folder gets its access list from CorvaneSetup.dll, as SYSTEM, and is
-#    emptied and removed by it on uninstall, not on an upgrade.
+#  - the offline logons' folder and Corvane's above it get their access lists from
+#    CorvaneSetup.dll, as SYSTEM, which empties and removes the first on uninstall, not on an
+#    upgrade.
 #   build-msi.sh STAGE_DIR VERSION OUTPUT_MSI SETUP_ACTIONS_DLL
 set -eu
 [ $# -eq 4 ] || { echo "usage: build-msi.sh STAGE_DIR VERSION OUTPUT_MSI SETUP_ACTIONS_DLL" >&2; exit 2; }
@@ -108,9 +109,10 @@ msibuild "$out" -q "INSERT INTO InstallExecuteSequence (Action, Condition, Seque
     -q "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('StoreBindPasswordAction', 'BIND_PASSWORD', 1502)" \
     -q "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('ForgetBindPassword', '', 1503)"
 
-# The offline logons' folder, by the same two steps: its access list once CreateFolders (3700)
-# has made it, and, before RemoveFiles (3500) and RemoveFolders (3600) look at it, its files and
-# itself when its component goes, except in the uninstall a major upgrade makes of the old version.
+# The offline logons' folder, by the same two steps: its and Corvane's access lists once
+# CreateFolders (3700) has made them, and, before RemoveFiles (3500) and RemoveFolders (3600) look
+# at it, its files and itself when its component goes, except in the uninstall a major upgrade
+# makes of the old version.
 action SetLockOfflineFolder 51 LockOfflineFolder '[OFFLINEDIR]'
 action LockOfflineFolder $((1 + 1024 + 2048)) SetupActions LockOfflineFolder
 action SetRemoveOfflineFolder 51 RemoveOfflineFolder '[OFFLINEDIR]'

@@ -1,9 +1,8 @@
 // The offline logons' folder, [OFFLINEDIR], which build-msi.sh hands to both actions as their
 // CustomActionData; both deferred, run as SYSTEM:
-//  - LockOfflineFolder: the folder's access list, which wixl cannot write. SYSTEM, which the
-//    logon host runs as, alone reads and writes the store; Administrators may list the folder and
-//    delete its files, not read them. Protected: nothing inherited from ProgramData, whose list
-//    lets every user read and create there.
+//  - LockOfflineFolder: the access lists, which wixl cannot write, of the folder and of Corvane's
+//    folder above it, as the plug-in gives them when it makes them itself. Protected: nothing
+//    inherited from ProgramData, whose list lets every user read and make folders there.
 //  - RemoveOfflineFolder: on uninstall, the store's files and the folder; not when a major
 //    upgrade uninstalls the old version first, which RemoveFile cannot tell from an uninstall:
 //    every upgrade would forget the cached logons.
@@ -16,7 +15,12 @@
 
 #include <memory>
 
+// SYSTEM, which the logon host runs as, alone reads and writes the store; Administrators may list
+// the folder and delete its files, not read them.
 const WCHAR kOfflineFolderAccess[] = L"D:P(A;OICI;FA;;;SY)(A;;0x1300e1;;;BA)(A;OIIO;0x130080;;;BA)";
+// No user may make a folder in Corvane's, where a store folder of theirs could wait for the
+// plug-in.
+const WCHAR kVendorFolderAccess[] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
 
 namespace {
 
@@ -43,6 +47,35 @@ bool OfflineFolder(MSIHANDLE install, WCHAR (&folder)[MAX_PATH])
     return true;
 }
 
+// The folder's access list from SDDL, in place of whatever it had or inherited.
+// SetNamedSecurityInfoW rather than SetFileSecurityW: Windows also hands the inheritable entries
+// to what the folder holds already (a store kept through an upgrade), replacing what it inherited.
+bool SetAccess(MSIHANDLE install, const WCHAR *folder, const WCHAR *sddl)
+{
+    PSECURITY_DESCRIPTOR rawDescriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &rawDescriptor, nullptr)) {
+        Log(install, L"Corvane: the access list %ls was not understood (error %lu).", sddl, GetLastError());
+        return false;
+    }
+    std::unique_ptr<void, LocalFreer> descriptor(rawDescriptor);
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
+    if (!GetSecurityDescriptorDacl(descriptor.get(), &present, &dacl, &defaulted) || !present) {
+        Log(install, L"Corvane: the access list %ls holds no DACL.", sddl);
+        return false;
+    }
+    const DWORD status = SetNamedSecurityInfoW(const_cast<WCHAR *>(folder), SE_FILE_OBJECT,
+                                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                               nullptr, nullptr, dacl, nullptr);
+    if (status != ERROR_SUCCESS) {
+        Log(install, L"Corvane: the access list of %ls could not be set (error %lu).", folder, status);
+        return false;
+    }
+    Log(install, L"Corvane: %ls has the access list %ls.", folder, sddl);
+    return true;
+}
+
 } // namespace
 
 extern "C" UINT WINAPI LockOfflineFolder(MSIHANDLE install)
@@ -52,31 +85,17 @@ extern "C" UINT WINAPI LockOfflineFolder(MSIHANDLE install)
         Log(install, L"Corvane: no offline logons' folder was named to protect.");
         return ERROR_INSTALL_FAILURE;
     }
-    PSECURITY_DESCRIPTOR rawDescriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kOfflineFolderAccess, SDDL_REVISION_1, &rawDescriptor,
-                                                              nullptr)) {
-        Log(install, L"Corvane: the offline logons' access list was not understood (error %lu).", GetLastError());
+    WCHAR vendor[MAX_PATH];
+    wcscpy(vendor, folder);
+    WCHAR *const last = wcsrchr(vendor, L'\\');
+    if (last == nullptr) {
+        Log(install, L"Corvane: %ls lies in no folder of Corvane's.", folder);
         return ERROR_INSTALL_FAILURE;
     }
-    std::unique_ptr<void, LocalFreer> descriptor(rawDescriptor);
-    BOOL present = FALSE;
-    BOOL defaulted = FALSE;
-    PACL dacl = nullptr;
-    if (!GetSecurityDescriptorDacl(descriptor.get(), &present, &dacl, &defaulted) || !present) {
-        Log(install, L"Corvane: the offline logons' access list holds no DACL.");
-        return ERROR_INSTALL_FAILURE;
-    }
-    // SetNamedSecurityInfoW rather than SetFileSecurityW: Windows also hands the inheritable
-    // entries to a store already there (a repair, an upgrade), replacing whatever it inherited.
-    const DWORD status = SetNamedSecurityInfoW(folder, SE_FILE_OBJECT,
-                                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                               nullptr, nullptr, dacl, nullptr);
-    if (status != ERROR_SUCCESS) {
-        Log(install, L"Corvane: the access list of %ls could not be set (error %lu).", folder, status);
-        return ERROR_INSTALL_FAILURE;
-    }
-    Log(install, L"Corvane: %ls has the access list %ls.", folder, kOfflineFolderAccess);
-    return ERROR_SUCCESS;
+    *last = L'\0';
+    return SetAccess(install, vendor, kVendorFolderAccess) && SetAccess(install, folder, kOfflineFolderAccess)
+               ? ERROR_SUCCESS
+               : ERROR_INSTALL_FAILURE;
 }
 
 extern "C" UINT WINAPI RemoveOfflineFolder(MSIHANDLE install)

@@ -1,13 +1,13 @@
 #!/bin/sh
 # The release's staging and the MSI under Wine's msiexec /qn: installed with properties, upgraded
 # by a newer build, uninstalled (the settings stay, no empty Velmo folder), installed without
-# properties (no setting written); the offline logons' folder made with its access list and
-# removed with its files on uninstall, not by the removal an upgrade makes; a TLS, TIMEOUT, PORT,
-# SCHEMA, NESTING, AD_GROUPS or OFFLINE_* Corvane would not understand, or BIND_DN without a
-# password, refused with nothing left behind and the reason in the log, the edge values accepted
-# with their types; an Active Directory installation whose search account's password, given in
-# the package, is stored where corvane-admin reads it and binds with it, and never appears in the
-# log or on a command line.
+# properties (no setting written); the offline logons' folder and Corvane's above it made with
+# their access lists and removed, with the store, on uninstall, not by the removal an upgrade
+# makes; a TLS, TIMEOUT, PORT, SCHEMA, NESTING, AD_GROUPS or OFFLINE_* Corvane would not
+# understand, or BIND_DN without a password, refused with nothing left behind and the reason in
+# the log, the edge values accepted with their types; an Active Directory installation whose
+# search account's password, given in the package, is stored where corvane-admin reads it and
+# binds with it, and never appears in the log or on a command line.
 #   msi_test.sh BIN_DIR WORK_DIR
 # The version is CORVANE_VERSION, or else the one in the repository's VERSION file.
 set -u
@@ -21,8 +21,10 @@ velmo="$WINEPREFIX/drive_c/Program Files/Velmo"
 installed="$velmo/Corvane"
 data="$WINEPREFIX/drive_c/ProgramData/Corvane"
 offline="$data/offline"
-# SYSTEM reads and writes the store; Administrators list the folder and delete its files.
+# SYSTEM reads and writes the store; Administrators list the folder and delete its files; no user
+# makes a folder in Corvane's.
 store_access='D:P(A;OICI;FA;;;SY)(A;;0x1300e1;;;BA)(A;OIIO;0x130080;;;BA)'
+data_access='D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)'
 cr=$(printf '\r')
 failures=0
 check() { # WHAT CONDITION...
@@ -125,7 +127,7 @@ for msi in "$work/Corvane-$version.msi" "$work/Corvane-$newer.msi"; do
     # The actions that store the password and set and remove the store's folder: deferred (1024),
     # as SYSTEM (2048); the password's data unlogged (8192).
     for case in "StoreBindPasswordAction $((1 + 1024 + 2048 + 8192)) the password stored" \
-        "LockOfflineFolder $((1 + 1024 + 2048)) the store's folder given its access list" \
+        "LockOfflineFolder $((1 + 1024 + 2048)) the store's folders given their access lists" \
         "RemoveOfflineFolder $((1 + 1024 + 2048)) the store's folder removed"; do
         action=${case%% *} rest=${case#* }
         expected=${rest%% *} what=${rest#* }
@@ -152,17 +154,20 @@ check "installed: userGroup0" test "$(setting userGroup0)" = 'cn=staff,ou=groups
 check "installed: nothing not given" test "$(settings_count)" = 6
 check "installed: version $version" test "$(version)" = "$version"
 check "installed: the store's folder, empty" eval '[ -d "$offline" ] && [ -z "$(ls -A "$offline")" ]'
-check "installed: the store's folder given its access list, as the log says" \
-    grep -a -q -F "Corvane: C:\\ProgramData\\Corvane\\offline has the access list $store_access." "$logs/installed.log"
-# Read back as Windows reads it. Wine keeps no access list set on a file or folder: it makes every
-# one from the Unix mode, so the store's folder reads as a folder given none does.
-folder_access=$(access_list 'C:\ProgramData\Corvane\offline')
+# Read back as Windows reads it too. Wine keeps no access list set on a file or folder: it makes
+# every one from the Unix mode, so these read as a folder given none does.
 plain_access=$(access_list 'C:\Program Files\Velmo\Corvane')
-if [ -n "$folder_access" ] && [ "$folder_access" = "$plain_access" ] && [ "$folder_access" != "$store_access" ]; then
-    echo "not shown: the store's folder's access list as read back; this Wine reads every folder as $folder_access"
-else
-    check "installed: the store's folder's access list read back (read: $folder_access)" test "$folder_access" = "$store_access"
-fi
+for case in "C:\\ProgramData\\Corvane $data_access" "C:\\ProgramData\\Corvane\\offline $store_access"; do
+    folder=${case%% *} expected=${case#* }
+    check "installed: $folder given its access list, as the log says" \
+        grep -a -q -F "Corvane: $folder has the access list $expected." "$logs/installed.log"
+    found=$(access_list "$folder")
+    if [ -n "$found" ] && [ "$found" = "$plain_access" ] && [ "$found" != "$expected" ]; then
+        echo "not shown: $folder's access list read back; this Wine reads every folder as $found"
+    else
+        check "installed: $folder's access list read back (read: $found)" test "$found" = "$expected"
+    fi
+done
 put_store
 
 rm -f "$logs/upgrade-refused.log"

@@ -5,13 +5,22 @@
 //   - the new floor: both, each read where Corvane makes it (DN-only group searches, each list
 //     entry read once per logon), the minimum for the same decision;
 //   - the old floor: the design before that (group searches for every attribute, every list read
-//     afresh for every group compared); not for the nested case, which that design did not have.
+//     afresh for every group compared); not for the nested and the Active Directory cases, which
+//     that design did not have.
+// The Active Directory cases (schema ad, ad_groups token and in_chain) log on to the Samba
+// fixture's domain controller at ADDRESS, in clear text; their registry reads are those Corvane
+// makes since it reads one state of the settings (key_reads.h).
 // Runs inside Wine.
 //   logon_bench small|large|big|nested ITERATIONS PORT   timings
+//   logon_bench ad-token|ad-in-chain ITERATIONS ADDRESS timings
 //   logon_bench memory LOGONS PORT                       heap, committed bytes and handles, per logon
+#include "ad_floor.h"
 #include "corvane.h"
 #include "corvane_key_writer.h"
+#include "floor_requests.h"
+#include "key_reads.h"
 #include "leak_check.h"
+#include "secret_store.h"
 
 #include <windows.h>
 #include <winldap.h>
@@ -47,7 +56,23 @@ struct Case {
     std::vector<std::wstring> asked; // the group DNs a logon compares: the primary group, then each membership
     int expected;
     bool nested = false; // rfc2307bis under ou=nested: the memberships by DN and three levels above them
+    bool ad = false;     // schema ad on the Samba fixture's domain
+    bool inChain = false; // ad_groups in_chain; else token
 };
+
+// The Samba fixture's lists, as its tests have them (tests/support/settings_key.cpp).
+void AdLists(Case &c)
+{
+    c.adminList = {L"CN=admins,OU=groups,DC=example,DC=com"};
+    c.userList = {L"CN=staff,OU=groups,DC=example,DC=com", L"CN=developers,OU=groups,DC=example,DC=com"};
+    c.ad = true;
+}
+
+// The settings an Active Directory logon reads before its session opens, in Corvane's order:
+// the layout, the search settings, the connection and the search account.
+const std::vector<std::wstring> kAdSettingsRead = {
+    L"schema", L"nesting", L"member_of", L"domain", L"ad_groups", L"user_container", L"user_attribute",
+    L"groupAttribute", L"base_dn", L"filter", L"server", L"port", L"tls", L"timeout", L"bind_dn"};
 
 // Lists of 5 that none of the user's groups is in but `lastUserEntry`, the user list's last entry;
 // and the groups a logon compares: the primary group 500, then the memberships.
@@ -94,6 +119,17 @@ Case MakeCase(const std::string &which)
         for (int g = 906; g <= 909; ++g)
             c.userList.push_back(GroupDn(L"group%04d", g));
         c.userList.push_back(std::wstring(L"cn=n3-150,") + kNested);
+    } else if (which == "ad-token") {
+        // The token's own case: pia's primary group crew is inside the listed staff, which her
+        // tokenGroups holds and no member value names her in.
+        c = {"ad token: crew inside the listed staff, the primary group", L"pia", L"pia-pw", {}, {}, {}, 1};
+        AdLists(c);
+    } else if (which == "ad-in-chain") {
+        // pia's logon is refused in chain (staff holds her primary group, not her): ivan is in
+        // tier4, four levels below the listed staff, and in Domain Users as his primary group.
+        c = {"ad in_chain: tier4 four levels below the listed staff", L"ivan", L"ivan-pw", {}, {}, {}, 1};
+        AdLists(c);
+        c.inChain = true;
     } else {
         // 300 groups of 3,000 members each; the last of them is the user list's last entry.
         c = {"big groups: 300 groups of 3,000 members, lists of 5", L"bench-big", L"bench-big-pw", {}, {}, {}, 1};
@@ -102,9 +138,45 @@ Case MakeCase(const std::string &which)
     return c;
 }
 
+using Settings = std::vector<std::pair<std::wstring, std::wstring>>;
+
+// The settings key made afresh with `values` and the case's lists; under ad, the search account's
+// password stored as corvane-admin stores it.
+bool WriteKey(const Settings &values, const Case &c)
+{
+    LONG rc = CorvaneKeyWriter::Reset();
+    for (const auto &v : values)
+        if (rc == ERROR_SUCCESS)
+            rc = CorvaneKeyWriter::SetText(v.first, v.second);
+    if (rc == ERROR_SUCCESS)
+        rc = CorvaneKeyWriter::SetList(L"adminGroup", c.adminList);
+    if (rc == ERROR_SUCCESS)
+        rc = CorvaneKeyWriter::SetList(L"userGroup", c.userList);
+    if (rc == ERROR_SUCCESS && c.ad)
+        rc = StoreBindPassword(AdDomain::kSearchPassword);
+    if (rc != ERROR_SUCCESS)
+        fprintf(stderr, "logon_bench: cannot write the settings (error %ld)\n", static_cast<long>(rc));
+    return rc == ERROR_SUCCESS;
+}
+
+// Corvane's settings for the Samba fixture at `address`: clear text on port 389 (neither port nor
+// tls set).
+bool WriteAdSettings(const Case &c, const std::string &address)
+{
+    return WriteKey({
+        {L"server", std::wstring(address.begin(), address.end())},
+        {L"schema", L"ad"},
+        {L"ad_groups", c.inChain ? L"in_chain" : L"token"},
+        {L"bind_dn", AdDomain::kSearchAccount},
+        {L"domain", AdDomain::kDomains},
+        {L"base_dn", AdDomain::kBaseDn},
+        {L"user_container", AdDomain::kUsers},
+    }, c);
+}
+
 bool WriteSettings(const Case &c, int port)
 {
-    std::vector<std::pair<std::wstring, std::wstring>> values = {
+    Settings values = {
         {L"server", L"127.0.0.1"},
         {L"port", std::to_wstring(port)},
         {L"base_dn", c.nested ? kNested : kGroups},
@@ -115,17 +187,7 @@ bool WriteSettings(const Case &c, int port)
     };
     if (c.nested)
         values.push_back({L"schema", L"rfc2307bis"});
-    LONG rc = CorvaneKeyWriter::Reset();
-    for (const auto &v : values)
-        if (rc == ERROR_SUCCESS)
-            rc = CorvaneKeyWriter::SetText(v.first, v.second);
-    if (rc == ERROR_SUCCESS)
-        rc = CorvaneKeyWriter::SetList(L"adminGroup", c.adminList);
-    if (rc == ERROR_SUCCESS)
-        rc = CorvaneKeyWriter::SetList(L"userGroup", c.userList);
-    if (rc != ERROR_SUCCESS)
-        fprintf(stderr, "logon_bench: cannot write the settings (error %ld)\n", static_cast<long>(rc));
-    return rc == ERROR_SUCCESS;
+    return WriteKey(values, c);
 }
 
 // --- the registry reads ------------------------------------------------------------------------
@@ -206,74 +268,26 @@ size_t CountReads(const ReadPlan &plan)
 
 // --- the directory requests, made directly ----------------------------------------------------
 
-ULONG Await(LDAP *ld, ULONG id, l_timeval *limit)
-{
-    LDAPMessage *answer = nullptr;
-    if (ldap_result(ld, id, LDAP_MSG_ALL, limit, &answer) == 0 || !answer)
-        return LDAP_TIMEOUT;
-    const ULONG code = ldap_result2error(ld, answer, 0);
-    ldap_msgfree(answer);
-    return code;
-}
-
-ULONG Search(LDAP *ld, const wchar_t *base, const std::string &filter, const char *attribute, l_timeval *limit,
-             LDAPMessage **result, const char *secondAttribute = nullptr)
-{
-    char narrowBase[128];
-    WideCharToMultiByte(CP_ACP, 0, base, -1, narrowBase, sizeof narrowBase, nullptr, nullptr);
-    LDAPControlA manageDsaIt = {const_cast<char *>("2.16.840.1.113730.3.4.2"), {0, nullptr}, FALSE};
-    LDAPControlA *controls[] = {&manageDsaIt, nullptr};
-    char *attrs[] = {const_cast<char *>(attribute), const_cast<char *>(secondAttribute), nullptr};
-    *result = nullptr;
-    const ULONG code = ldap_search_ext_sA(ld, narrowBase, LDAP_SCOPE_SUBTREE, const_cast<char *>(filter.c_str()),
-                                          attribute ? attrs : nullptr, 0, controls, nullptr, limit, 0, result);
-    ldap_count_references(ld, *result);
-    return code;
-}
-
-// Where the directory calls of a logon pause for the registry: before the session, before the
-// user search, before the group search, at each group compared, before the membership search.
-struct ReadHooks {
-    std::function<void()> session, userSearch, groupSearch, membershipSearch;
-    std::function<void(size_t)> group;
-};
-
-// The session the floors log on with, as Corvane opens it: LDAP v3, no referrals, bound
-// anonymously within `limit`; none (and nothing left open) when a step fails.
-LDAP *OpenFloorSession(int port, l_timeval &limit)
-{
-    ULONG version = LDAP_VERSION3;
-    ldap_set_option(nullptr, LDAP_OPT_PROTOCOL_VERSION, &version);
-    LDAP *ld = ldap_initA(const_cast<char *>("127.0.0.1"), port);
-    if (ld && (ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version) != LDAP_SUCCESS ||
-               ldap_set_option(ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF) != LDAP_SUCCESS ||
-               ldap_connect(ld, &limit) != LDAP_SUCCESS ||
-               Await(ld, ldap_simple_bindA(ld, nullptr, nullptr), &limit) != 0)) {
-        ldap_unbind(ld);
-        ld = nullptr;
-    }
-    return ld;
-}
-
 // The logon's LDAP requests: anonymous bind, user search, group search, membership search, the
 // user's bind when a group is listed. `dnOnly` asks the group searches for "1.1".
 int DirectoryLogon(const Case &c, int port, bool dnOnly, const ReadHooks &hooks)
 {
     hooks.session();
     l_timeval limit{15, 0};
-    LDAP *ld = OpenFloorSession(port, limit);
+    LDAP *ld = OpenFloorSession("127.0.0.1", port, limit);
     if (!ld)
         return -1;
     char user[64];
     WideCharToMultiByte(CP_ACP, 0, c.user, -1, user, sizeof user, nullptr, nullptr);
-    const char *groupAttributes = dnOnly ? "1.1" : nullptr;
+    const std::vector<const char *> groupAttributes = dnOnly ? std::vector<const char *>{"1.1"}
+                                                             : std::vector<const char *>{};
 
     hooks.userSearch();
     LDAPMessage *result = nullptr;
     // As Corvane asks since it confirms the name: the group attribute and the name's own, each
     // read by its name, and the memberships of the name as the entry spells it.
-    Search(ld, L"ou=people,dc=example,dc=org", std::string("(uid=") + user + ")", "gidNumber", &limit, &result,
-           "uid");
+    Search(ld, L"ou=people,dc=example,dc=org", std::string("(uid=") + user + ")", {"gidNumber", "uid"}, &limit,
+           &result);
     LDAPMessage *entry = ldap_first_entry(ld, result);
     WCHAR *userDn = ldap_get_dnW(ld, entry);
     berval **names = ldap_get_values_lenA(ld, entry, const_cast<char *>("uid"));
@@ -307,21 +321,6 @@ int DirectoryLogon(const Case &c, int port, bool dnOnly, const ReadHooks &hooks)
     return allowed;
 }
 
-// A filter value with *, (, ), \ and every byte from 0x80 up escaped, as Corvane sends it.
-std::string Escaped(const std::wstring &value)
-{
-    char utf8[1024];
-    const int n = WideCharToMultiByte(CP_UTF8, 0, value.c_str(), -1, utf8, sizeof utf8, nullptr, nullptr);
-    std::string out;
-    for (int i = 0; i + 1 < n; ++i) {
-        const unsigned char b = static_cast<unsigned char>(utf8[i]);
-        char hex[4];
-        snprintf(hex, sizeof hex, "\\%02x", b);
-        out += (b >= 0x80 || b == '*' || b == '(' || b == ')' || b == '\\') ? std::string(hex) : std::string(1, char(b));
-    }
-    return out;
-}
-
 // The nested logon's requests, as Corvane makes them for rfc2307bis: anonymous bind, the user
 // search, the primary group, the groups that list the user's DN, then each of three levels in
 // searches of at most fifty DNs, "(|(member=G1)...)", each group compared once; the user's bind.
@@ -330,7 +329,7 @@ int NestedDirectoryLogon(const Case &c, int port, const ReadHooks &hooks, std::v
 {
     hooks.session();
     l_timeval limit{15, 0};
-    LDAP *ld = OpenFloorSession(port, limit);
+    LDAP *ld = OpenFloorSession("127.0.0.1", port, limit);
     if (!ld)
         return -1;
     char user[64];
@@ -338,7 +337,8 @@ int NestedDirectoryLogon(const Case &c, int port, const ReadHooks &hooks, std::v
 
     hooks.userSearch();
     LDAPMessage *result = nullptr;
-    Search(ld, L"ou=people,dc=example,dc=org", std::string("(uid=") + user + ")", "gidNumber", &limit, &result, "uid");
+    Search(ld, L"ou=people,dc=example,dc=org", std::string("(uid=") + user + ")", {"gidNumber", "uid"}, &limit,
+           &result);
     LDAPMessage *entry = ldap_first_entry(ld, result);
     WCHAR *userDn = ldap_get_dnW(ld, entry);
     ldap_value_free_len(ldap_get_values_lenA(ld, entry, const_cast<char *>("uid")));
@@ -370,7 +370,7 @@ int NestedDirectoryLogon(const Case &c, int port, const ReadHooks &hooks, std::v
     };
 
     hooks.groupSearch();
-    Search(ld, kNested, "(gidNumber=" + gid + ")", "1.1", &limit, &result);
+    Search(ld, kNested, "(gidNumber=" + gid + ")", {"1.1"}, &limit, &result);
     WCHAR *primary = ldap_get_dnW(ld, ldap_first_entry(ld, result));
     meet(primary); // its groups above are not followed
     ldap_memfreeW(primary);
@@ -378,7 +378,7 @@ int NestedDirectoryLogon(const Case &c, int port, const ReadHooks &hooks, std::v
 
     hooks.membershipSearch();
     std::vector<std::wstring> level;
-    Search(ld, kNested, "(member=" + Escaped(userDn) + ")", "1.1", &limit, &result);
+    Search(ld, kNested, "(member=" + Escaped(userDn) + ")", {"1.1"}, &limit, &result);
     take(result, &level);
     for (int depth = 1; depth <= 3 && !level.empty(); ++depth) {
         std::vector<std::wstring> above;
@@ -389,7 +389,7 @@ int NestedDirectoryLogon(const Case &c, int port, const ReadHooks &hooks, std::v
                 filter += "(member=" + Escaped(level[i]) + ")";
             if (last - first > 1)
                 filter = "(|" + filter + ")";
-            Search(ld, kNested, filter, "1.1", &limit, &result);
+            Search(ld, kNested, filter, {"1.1"}, &limit, &result);
             take(result, &above);
         }
         level = above;
@@ -401,11 +401,6 @@ int NestedDirectoryLogon(const Case &c, int port, const ReadHooks &hooks, std::v
     ldap_memfreeW(userDn);
     ldap_unbind(ld);
     return allowed;
-}
-
-ReadHooks NoReads()
-{
-    return {[] {}, [] {}, [] {}, [] {}, [](size_t) {}};
 }
 
 // The reads of `plan`, each where Corvane makes it.
@@ -477,15 +472,22 @@ int CorvaneLogon(UserLoginFn userLogin, const Case &c)
     return userLogin(c.user, c.password, &info);
 }
 
-int Timings(UserLoginFn userLogin, const std::string &which, int iterations, int port)
+// `where`: the port on 127.0.0.1, or the domain controller's address for the ad cases.
+int Timings(UserLoginFn userLogin, const std::string &which, int iterations, const std::string &where)
 {
     Case c = MakeCase(which);
-    if (!WriteSettings(c, port))
+    const int port = c.ad ? AdDomain::kPort : atoi(where.c_str());
+    const AdLogon ad{where, c.user, c.password, c.inChain, c.expected == 1};
+    if (!(c.ad ? WriteAdSettings(c, where) : WriteSettings(c, port)))
         return 1;
+    // The groups compared, in their order, learnt from the directory.
     if (c.nested)
-        NestedDirectoryLogon(c, port, NoReads(), &c.asked); // the groups compared, in their order
+        NestedDirectoryLogon(c, port, NoReads(), &c.asked);
+    if (c.ad)
+        AdDirectoryLogon(ad, NoReads(), &c.asked);
     const ReadPlan afresh = AfreshPlan(c), once = OncePlan(c);
-    const ReadHooks onceReads = ReadsOf(once), afreshReads = ReadsOf(afresh);
+    KeyReads adReads(kAdSettingsRead, once);
+    const ReadHooks onceReads = c.ad ? adReads.Hooks() : ReadsOf(once), afreshReads = ReadsOf(afresh);
 
     struct Part {
         const char *name;
@@ -493,17 +495,26 @@ int Timings(UserLoginFn userLogin, const std::string &which, int iterations, int
         std::vector<double> ms;
     };
     auto directory = [&](bool dnOnly, const ReadHooks &hooks) {
-        return c.nested ? NestedDirectoryLogon(c, port, hooks) : DirectoryLogon(c, port, dnOnly, hooks);
+        return c.ad ? AdDirectoryLogon(ad, hooks)
+               : c.nested ? NestedDirectoryLogon(c, port, hooks)
+                          : DirectoryLogon(c, port, dnOnly, hooks);
+    };
+    auto registryAlone = [&] {
+        if (c.ad)
+            adReads.Alone();
+        else
+            RegistryAlone(once);
+        return c.expected;
     };
     std::vector<Part> parts = {
         {"Corvane UserLogin", [&] { return CorvaneLogon(userLogin, c); }, {}},
         {"LDAP floor (no registry)", [&] { return directory(true, NoReads()); }, {}},
-        {"registry reads alone", [&] { RegistryAlone(once); return c.expected; }, {}},
+        {"registry reads alone", registryAlone, {}},
         {"new floor (LDAP + reads once)", [&] { return directory(true, onceReads); }, {}},
         {"old floor (all attributes, afresh)", [&] { return directory(false, afreshReads); }, {}},
     };
-    if (c.nested)
-        parts.pop_back(); // the design before had no nesting to compare with
+    if (c.nested || c.ad)
+        parts.pop_back(); // the design before had neither nesting nor Active Directory to compare with
     for (Part &p : parts) // warm-up, and a check that every part decides as expected
         if (p.run() != c.expected) {
             fprintf(stderr, "logon_bench: %s did not decide %d for %s\n", p.name, c.expected, c.name);
@@ -520,7 +531,11 @@ int Timings(UserLoginFn userLogin, const std::string &which, int iterations, int
         }
     }
     printf("%s: %d logons of each part\n", c.name, iterations);
-    if (c.nested)
+    if (c.ad)
+        printf("  registry reads per logon: %u (one key, each list entry once, the search account's password "
+               "decrypted)\n",
+               static_cast<unsigned>(adReads.Count()));
+    else if (c.nested)
         printf("  registry reads per logon: %u (each list entry once)\n", static_cast<unsigned>(CountReads(once)));
     else
         printf("  registry reads per logon: %u now (each list entry once), %u in the old design\n",
@@ -600,7 +615,9 @@ int Memory(UserLoginFn userLogin, int logons, int port)
 int main(int argc, char **argv)
 {
     if (argc < 4) {
-        fputs("usage: logon_bench small|large|big|nested ITERATIONS PORT\n       logon_bench memory LOGONS PORT\n",
+        fputs("usage: logon_bench small|large|big|nested ITERATIONS PORT\n"
+              "       logon_bench ad-token|ad-in-chain ITERATIONS ADDRESS\n"
+              "       logon_bench memory LOGONS PORT\n",
               stderr);
         return 2;
     }
@@ -613,7 +630,7 @@ int main(int argc, char **argv)
     }
     const std::string mode = argv[1];
     const int status = mode == "memory" ? Memory(userLogin, atoi(argv[2]), atoi(argv[3]))
-                                        : Timings(userLogin, mode, atoi(argv[2]), atoi(argv[3]));
+                                        : Timings(userLogin, mode, atoi(argv[2]), argv[3]);
     CorvaneKeyWriter::Remove();
     FreeLibrary(plugin);
     return status;

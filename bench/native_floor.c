@@ -1,9 +1,12 @@
 /* The LDAP floor made natively with OpenLDAP's libldap, outside Wine: the same requests as a
  * Corvane logon (anonymous bind, user search, group search and membership search asking for
  * DNs alone, with ManageDsaIT, and the user's bind; for the nested case the memberships by DN
- * and three levels above them, fifty DNs a search), so that the cost of Wine shows.
- *   native_floor small|large|big|nested ITERATIONS PORT */
-#include <ldap.h>
+ * and three levels above them, fifty DNs a search; for the Active Directory cases those of
+ * native_ad_floor.c), so that the cost of Wine shows.
+ *   native_floor small|large|big|nested ITERATIONS PORT
+ *   native_floor ad-token|ad-in-chain ITERATIONS ADDRESS */
+#include "native_floor.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -22,12 +25,19 @@ static int compare(const void *a, const void *b)
     return (x > y) - (x < y);
 }
 
-static int search(LDAP *ld, const char *base, const char *filter, char **attrs, LDAPMessage **result)
+int floor_search(LDAP *ld, const char *base, int scope, const char *filter, char **attrs, int domain_scope,
+                 LDAPMessage **result)
 {
     LDAPControl manage = {"2.16.840.1.113730.3.4.2", {0, NULL}, 0};
-    LDAPControl *controls[] = {&manage, NULL};
+    LDAPControl domain = {"1.2.840.113556.1.4.1339", {0, NULL}, 0};
+    LDAPControl *controls[] = {&manage, domain_scope ? &domain : NULL, NULL};
     struct timeval limit = {15, 0};
-    return ldap_search_ext_s(ld, base, LDAP_SCOPE_SUBTREE, filter, attrs, 0, controls, NULL, &limit, 0, result);
+    return ldap_search_ext_s(ld, base, scope, filter, attrs, 0, controls, NULL, &limit, 0, result);
+}
+
+static int search(LDAP *ld, const char *base, const char *filter, char **attrs, LDAPMessage **result)
+{
+    return floor_search(ld, base, LDAP_SCOPE_SUBTREE, filter, attrs, 0, result);
 }
 
 /* The groups of the nested case a logon meets, each once: the primary group, the direct groups
@@ -146,29 +156,44 @@ static int logon(const char *url, const char *user, const char *password, int li
     return allowed;
 }
 
+/* One logon of the case: on slapd, or on the Samba fixture for the ad cases (their users as
+ * logon_bench's: pia by her token, ivan in chain). */
+static int case_logon(const char *url, const char *which, const char *user, const char *password, int listed)
+{
+    if (strcmp(which, "ad-token") == 0)
+        return native_ad_logon(url, "pia", "pia-pw", 0);
+    if (strcmp(which, "ad-in-chain") == 0)
+        return native_ad_logon(url, "ivan", "ivan-pw", 1);
+    return logon(url, user, password, listed, strcmp(which, "nested") == 0);
+}
+
 int main(int argc, char **argv)
 {
-    char url[64], user[32], password[40];
-    int iterations, i, listed, nested;
+    char url[128], user[32], password[40];
+    int iterations, i, listed;
     double *ms;
     if (argc < 4) {
-        fputs("usage: native_floor small|large|big|nested ITERATIONS PORT\n", stderr);
+        fputs("usage: native_floor small|large|big|nested ITERATIONS PORT\n"
+              "       native_floor ad-token|ad-in-chain ITERATIONS ADDRESS\n",
+              stderr);
         return 2;
     }
     iterations = atoi(argv[2]);
-    snprintf(url, sizeof url, "ldap://127.0.0.1:%s/", argv[3]);
+    if (strncmp(argv[1], "ad-", 3) == 0)
+        snprintf(url, sizeof url, "ldap://%s:389/", argv[3]);
+    else
+        snprintf(url, sizeof url, "ldap://127.0.0.1:%s/", argv[3]);
     snprintf(user, sizeof user, "bench-%s", argv[1]);
     snprintf(password, sizeof password, "bench-%s-pw", argv[1]);
     listed = strcmp(argv[1], "large") != 0; /* as the Wine cases: the large user is in no list */
-    nested = strcmp(argv[1], "nested") == 0;
     ms = calloc((size_t)iterations, sizeof *ms);
-    if (!ms || logon(url, user, password, listed, nested) != listed) {
+    if (!ms || case_logon(url, argv[1], user, password, listed) != listed) {
         fprintf(stderr, "native_floor: the %s logon did not decide %d\n", argv[1], listed);
         return 1;
     }
     for (i = 0; i < iterations; ++i) {
         const double t0 = now_ms();
-        logon(url, user, password, listed, nested);
+        case_logon(url, argv[1], user, password, listed);
         ms[i] = now_ms() - t0;
     }
     qsort(ms, (size_t)iterations, sizeof *ms, compare);

@@ -6,11 +6,15 @@
 #  - the setting components are permanent (16 added to their attributes), so that uninstalling
 #    keeps the settings;
 #  - the properties are secure, so that msiexec passes them to the installation run as SYSTEM;
-#  - a TLS, TIMEOUT, PORT, SCHEMA, NESTING or AD_GROUPS that Corvane would not understand, and a
-#    BIND_DN without a password given or stored, stop the installation before anything is
-#    written, with a message saying what the property takes;
+#  - a TLS, TIMEOUT, PORT, SCHEMA, NESTING, AD_GROUPS, OFFLINE_DAYS, OFFLINE_USERS or
+#    OFFLINE_ATTEMPTS that Corvane would not understand, and a BIND_DN without a password given or
+#    stored, stop the installation before anything is written, with a message saying what the
+#    property takes;
 #  - BIND_PASSWORD is hidden from the log and stored by CorvaneSetup.dll's deferred action, run
-#    as SYSTEM, which gets it as CustomActionData: never on a command line.
+#    as SYSTEM, which gets it as CustomActionData: never on a command line;
+#  - the offline logons' folder and Corvane's above it get their access lists from
+#    CorvaneSetup.dll, as SYSTEM, which empties and removes the first on uninstall, not on an
+#    upgrade.
 #   build-msi.sh STAGE_DIR VERSION OUTPUT_MSI SETUP_ACTIONS_DLL
 set -eu
 [ $# -eq 4 ] || { echo "usage: build-msi.sh STAGE_DIR VERSION OUTPUT_MSI SETUP_ACTIONS_DLL" >&2; exit 2; }
@@ -25,7 +29,7 @@ stage=$(cd "$stage" && pwd)
 (cd "$stage" && wixl -a x86 -D Version="$version" -D SetupActions="$(realpath --relative-to="$stage" "$actions")" \
     -o "$out" "$here/corvane.wxs")
 properties="SERVER PORT BASE_DN FILTER USER_CONTAINER USER_ATTRIBUTE GROUP_ATTRIBUTE ADMIN_GROUP USER_GROUP TLS TIMEOUT
-    SCHEMA DOMAIN BIND_DN NESTING MEMBER_OF AD_GROUPS"
+    SCHEMA DOMAIN BIND_DN NESTING MEMBER_OF AD_GROUPS OFFLINE_DAYS OFFLINE_USERS OFFLINE_ATTEMPTS"
 secure="WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED" # wixl's own, for the major upgrade
 for property in $properties; do
     msibuild "$out" -q "UPDATE Component SET Condition = '$property', Attributes = 20 WHERE Component = 'Setting_$property'"
@@ -50,8 +54,8 @@ sequence_both() { # ACTION CONDITION SEQUENCE
     msibuild "$out" -q "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('$1', '$2', $3)" \
         -q "INSERT INTO InstallUISequence (Action, Condition, Sequence) VALUES ('$1', '$2', $3)"
 }
-action CheckNesting 1 SetupActions CheckNesting
-sequence_both CheckNesting NESTING 101
+action CheckDwordProperties 1 SetupActions CheckDwordProperties
+sequence_both CheckDwordProperties "NESTING OR OFFLINE_ATTEMPTS" 101
 refused=110 checks=130 # the marks, then ForgetRefusedPassword at 129, then the checks
 refuse() { # ACTION CONDITION MESSAGE; the message without ' (msibuild's SQL has no escape for it)
     refused=$((refused + 1)) checks=$((checks + 1))
@@ -83,6 +87,12 @@ refuse RefuseNesting 'NESTING AND NOT NestingUnderstood' \
     'NESTING must be a whole number of levels from 0 to 4294967295, in digits only, or not given.'
 refuse RefuseAdGroups 'AD_GROUPS AND NOT (AD_GROUPS ~= "token" OR AD_GROUPS ~= "in_chain")' \
     'AD_GROUPS must be token or in_chain (any letter case), or not given.'
+refuse RefuseOfflineDays 'OFFLINE_DAYS AND NOT (OFFLINE_DAYS >= 0 AND OFFLINE_DAYS <= 365 AND NOT OFFLINE_DAYS >< " " AND NOT OFFLINE_DAYS << "+" AND NOT OFFLINE_DAYS << "-")' \
+    'OFFLINE_DAYS must be a whole number of days from 0 to 365, in digits only, or not given.'
+refuse RefuseOfflineUsers 'OFFLINE_USERS AND NOT (OFFLINE_USERS >= 1 AND OFFLINE_USERS <= 50 AND NOT OFFLINE_USERS >< " " AND NOT OFFLINE_USERS << "+" AND NOT OFFLINE_USERS << "-")' \
+    'OFFLINE_USERS must be a whole number of users from 1 to 50, in digits only, or not given.'
+refuse RefuseOfflineAttempts 'OFFLINE_ATTEMPTS AND NOT OfflineAttemptsUnderstood' \
+    'OFFLINE_ATTEMPTS must be a whole number of attempts from 0 to 4294967295, in digits only, or not given.'
 refuse RefuseBindDn 'BIND_DN AND NOT BIND_PASSWORD AND NOT STOREDBINDPASSWORD' \
     'BIND_DN needs BIND_PASSWORD (in a transform, never on the command line) unless a password is stored already.'
 
@@ -98,3 +108,16 @@ action ForgetBindPassword 1 SetupActions ForgetBindPassword
 msibuild "$out" -q "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('SetStoreBindPassword', 'BIND_PASSWORD', 1501)" \
     -q "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('StoreBindPasswordAction', 'BIND_PASSWORD', 1502)" \
     -q "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('ForgetBindPassword', '', 1503)"
+
+# The offline logons' folder, by the same two steps: its and Corvane's access lists once
+# CreateFolders (3700) has made them, and, before RemoveFiles (3500) and RemoveFolders (3600) look
+# at it, its files and itself when its component goes, except in the uninstall a major upgrade
+# makes of the old version.
+action SetLockOfflineFolder 51 LockOfflineFolder '[OFFLINEDIR]'
+action LockOfflineFolder $((1 + 1024 + 2048)) SetupActions LockOfflineFolder
+action SetRemoveOfflineFolder 51 RemoveOfflineFolder '[OFFLINEDIR]'
+action RemoveOfflineFolder $((1 + 1024 + 2048)) SetupActions RemoveOfflineFolder
+msibuild "$out" -q "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('SetLockOfflineFolder', '\$OfflineFolder = 3', 3701)" \
+    -q "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('LockOfflineFolder', '\$OfflineFolder = 3', 3702)" \
+    -q "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('SetRemoveOfflineFolder', '\$OfflineFolder = 2 AND NOT UPGRADINGPRODUCTCODE', 3401)" \
+    -q "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('RemoveOfflineFolder', '\$OfflineFolder = 2 AND NOT UPGRADINGPRODUCTCODE', 3402)"

@@ -50,12 +50,13 @@ constexpr DWORD kMaxOfflineStoreBytes = 16 * 1024 * 1024;
 bool OfflineStorePath(WCHAR (&path)[MAX_PATH]);
 
 // The entries the store holds; empty for any state but Read. Needs no lock: the file is only
-// ever replaced whole.
+// ever replaced whole (a write waits up to a second for a read to close it).
 OfflineStoreState ReadOfflineStore(OfflineEntries &entries);
 
 // Replaces the store with `entries`, made for this machine alone; call with the lock held. The
-// folder is made with the store's access rights when it is missing. False when the store could
-// not be replaced: then the old one is there as it was.
+// folders are made when missing, and the store's folder given the store's access rights also when
+// it was there. False when the store could not be replaced, or a folder is not to be trusted (as
+// for Untrusted): then the old one is there as it was.
 bool WriteOfflineStore(const OfflineEntries &entries);
 
 // The store's bytes in the clear, and back (the store's format, before DPAPI): for the store

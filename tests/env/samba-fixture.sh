@@ -25,8 +25,10 @@
 # Controls are logged only by ldb's trace, some 150 kB a connection: a test that needs them turns
 # it on for a while with  smbcontrol -s WORKDIR/smb.conf samba debug "10 auth:1 ldb:11 ...",
 # and back with the level in WORKDIR/smb.conf.
-# In the environment, CORVANE_SAMBA_LOG_LEVEL replaces the log level, and
-# CORVANE_SAMBA_MAX_RUNTIME the seconds after which a forgotten server ends itself.
+# In the environment, CORVANE_SAMBA_LOG_LEVEL replaces the log level, CORVANE_SAMBA_MAX_RUNTIME
+# the seconds after which a forgotten server ends itself, and CORVANE_SAMBA_STRONG_AUTH=no lets
+# simple binds through in clear text (the benchmark: Wine's client loses answers that span TLS
+# records).
 set -eu
 workdir=$1
 here=$(dirname "$0")
@@ -53,6 +55,7 @@ admin_pw=Corvane-admin-pw1
 quiet="auth:1 ldb:1 tdb:1 auth_json_audit:0 dsdb_json_audit:0 dsdb_transaction_audit:0"
 log_level=${CORVANE_SAMBA_LOG_LEVEL:-10 $quiet dsdb_transaction_json_audit:0}
 max_runtime=${CORVANE_SAMBA_MAX_RUNTIME:-10800}
+strong_auth=${CORVANE_SAMBA_STRONG_AUTH:-yes}
 started=$(date +%s.%N)
 since() { awk -v from="$1" -v to="$2" 'BEGIN { printf "%.1f", to - from }'; }
 
@@ -136,6 +139,7 @@ cat >"$work/smb.conf" <<END
 	tls certfile = $certs/server.crt
 	tls cafile = $certs/ca.crt
 	log level = $log_level
+	ldap server require strong auth = $strong_auth
 END
 
 # Filled offline, before the server starts, by samba-tool's own commands run in one Python

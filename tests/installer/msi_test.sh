@@ -1,11 +1,13 @@
 #!/bin/sh
 # The release's staging and the MSI under Wine's msiexec /qn: installed with properties, upgraded
 # by a newer build, uninstalled (the settings stay, no empty Velmo folder), installed without
-# properties (no setting written); a TLS, TIMEOUT, PORT, SCHEMA, NESTING or AD_GROUPS Corvane would
-# not understand, or BIND_DN without a password, refused with nothing left behind and the reason
-# in the log, the edge values accepted; an Active Directory installation whose search account's
-# password, given in the package, is stored where corvane-admin reads it and binds with it, and
-# never appears in the log or on a command line.
+# properties (no setting written); the offline logons' folder and Corvane's above it made with
+# their access lists and removed, with the store, on uninstall, not by the removal an upgrade
+# makes; a TLS, TIMEOUT, PORT, SCHEMA, NESTING, AD_GROUPS or OFFLINE_* Corvane would not
+# understand, or BIND_DN without a password, refused with nothing left behind and the reason in
+# the log, the edge values accepted with their types; an Active Directory installation whose
+# search account's password, given in the package, is stored where corvane-admin reads it and
+# binds with it, and never appears in the log or on a command line.
 #   msi_test.sh BIN_DIR WORK_DIR
 # The version is CORVANE_VERSION, or else the one in the repository's VERSION file.
 set -u
@@ -17,6 +19,12 @@ run="$root/scripts/wine-run.sh"
 key='HKLM\SOFTWARE\Velmo\Corvane'
 velmo="$WINEPREFIX/drive_c/Program Files/Velmo"
 installed="$velmo/Corvane"
+data="$WINEPREFIX/drive_c/ProgramData/Corvane"
+offline="$data/offline"
+# SYSTEM reads and writes the store; Administrators list the folder and delete its files; no user
+# makes a folder in Corvane's.
+store_access='D:P(A;OICI;FA;;;SY)(A;;0x1300e1;;;BA)(A;OIIO;0x130080;;;BA)'
+data_access='D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)'
 cr=$(printf '\r')
 failures=0
 check() { # WHAT CONDITION...
@@ -38,6 +46,11 @@ uninstall_all() { for code in $(products); do msiexec /x "$code"; done; }
 registered() { WINEDEBUG=-all "$run" reg query "HKLM\\Software\\Classes\\Installer\\UpgradeCodes\\$packed" >/dev/null 2>&1; }
 forget_settings() { WINEDEBUG=-all "$run" reg delete "$key" /f >/dev/null 2>&1; }
 no_empty_velmo() { [ ! -d "$velmo" ] || [ -n "$(ls -A "$velmo")" ]; }
+no_empty_data() { [ ! -d "$data" ] || [ -n "$(ls -A "$data")" ]; }
+access_list() { WINEDEBUG=-all "$run" "$bin/dacl_text.exe" "$1" 2>/dev/null | tr -d '\r'; }
+# A store as the plug-in leaves it, and a file of its write not yet moved over it.
+put_store() { printf 'store\n' >"$offline/logons.dat" && printf 'next\n' >"$offline/logons.new"; }
+store_kept() { [ "$(cat "$offline/logons.dat" 2>/dev/null)" = store ]; }
 same_as_staged() { # FILE...
     for f in "$@"; do cmp -s "$installed/$f" "$work/stage/$f" || return 1; done
 }
@@ -111,17 +124,25 @@ for msi in "$work/Corvane-$version.msi" "$work/Corvane-$newer.msi"; do
     hidden=$(msiinfo export "$msi" Property | tr -d '\r' | awk -F'\t' '$1 == "MsiHiddenProperties" { print $2 }')
     check "$(basename "$msi"): BIND_PASSWORD and the deferred action's data hidden" \
         eval 'echo ";$hidden;" | grep -q ";BIND_PASSWORD;" && echo ";$hidden;" | grep -q ";StoreBindPasswordAction;"'
-    # The action that stores the password: deferred (1024), as SYSTEM (2048), its data unlogged (8192).
-    type=$(msiinfo export "$msi" CustomAction | tr -d '\r' | awk -F'\t' '$1 == "StoreBindPasswordAction" { print $2 }')
-    check "$(basename "$msi"): the password stored by a deferred action as SYSTEM (type $type)" \
-        test "$type" = $((1 + 1024 + 2048 + 8192))
+    # The actions that store the password and set and remove the store's folder: deferred (1024),
+    # as SYSTEM (2048); the password's data unlogged (8192).
+    for case in "StoreBindPasswordAction $((1 + 1024 + 2048 + 8192)) the password stored" \
+        "LockOfflineFolder $((1 + 1024 + 2048)) the store's folders given their access lists" \
+        "RemoveOfflineFolder $((1 + 1024 + 2048)) the store's folder removed"; do
+        action=${case%% *} rest=${case#* }
+        expected=${rest%% *} what=${rest#* }
+        type=$(msiinfo export "$msi" CustomAction | tr -d '\r' | awk -F'\t' -v a="$action" '$1 == a { print $2 }')
+        check "$(basename "$msi"): $what by a deferred action as SYSTEM ($action, type $type)" test "$type" = "$expected"
+    done
 done
 
 # What an interrupted run left would spoil every check below.
 uninstall_all
 forget_settings
+rm -f "$logs/installed.log"
 msiexec /i "$old" SERVER=ldap1.example.org PORT=636 TLS=ldaps TIMEOUT=10 \
-    ADMIN_GROUP='cn=domain-admins,ou=groups,dc=example,dc=org' USER_GROUP='cn=staff,ou=groups,dc=example,dc=org'
+    ADMIN_GROUP='cn=domain-admins,ou=groups,dc=example,dc=org' USER_GROUP='cn=staff,ou=groups,dc=example,dc=org' \
+    /l*v "Z:$logs/installed.log"
 check "installed: the files" test -f "$installed/Corvane.dll" -a -f "$installed/corvane-admin.exe" -a -f "$installed/logonhost.exe" -a -f "$installed/README-Corvane.txt" -a -f "$installed/LICENSE.txt"
 check "installed: the programs byte for byte as staged" same_as_staged Corvane.dll corvane-admin.exe logonhost.exe
 check "installed: server" test "$(setting server)" = ldap1.example.org
@@ -132,28 +153,61 @@ check "installed: adminGroup0" test "$(setting adminGroup0)" = 'cn=domain-admins
 check "installed: userGroup0" test "$(setting userGroup0)" = 'cn=staff,ou=groups,dc=example,dc=org'
 check "installed: nothing not given" test "$(settings_count)" = 6
 check "installed: version $version" test "$(version)" = "$version"
+check "installed: the store's folder, empty" eval '[ -d "$offline" ] && [ -z "$(ls -A "$offline")" ]'
+# Read back as Windows reads it too. Wine keeps no access list set on a file or folder: it makes
+# every one from the Unix mode, so these read as a folder given none does.
+plain_access=$(access_list 'C:\Program Files\Velmo\Corvane')
+for case in "C:\\ProgramData\\Corvane $data_access" "C:\\ProgramData\\Corvane\\offline $store_access"; do
+    folder=${case%% *} expected=${case#* }
+    check "installed: $folder given its access list, as the log says" \
+        grep -a -q -F "Corvane: $folder has the access list $expected." "$logs/installed.log"
+    found=$(access_list "$folder")
+    if [ -n "$found" ] && [ "$found" = "$plain_access" ] && [ "$found" != "$expected" ]; then
+        echo "not shown: $folder's access list read back; this Wine reads every folder as $found"
+    else
+        check "installed: $folder's access list read back (read: $found)" test "$found" = "$expected"
+    fi
+done
+put_store
 
 rm -f "$logs/upgrade-refused.log"
 msiexec /i "$new" TIMEOUT=abc /l*v "Z:$logs/upgrade-refused.log"
 check "upgrade with TIMEOUT=abc refused: version $version and its settings kept" \
     test "$(version)" = "$version" -a "$(setting timeout)" = 0xa -a "$(settings_count)" = 6 -a -f "$installed/Corvane.dll"
 check "upgrade with TIMEOUT=abc refused: the reason in the log" grep -a -q "TIMEOUT must be" "$logs/upgrade-refused.log"
+check "upgrade with TIMEOUT=abc refused: the store kept" store_kept
 
 msiexec /i "$new"
 check "upgraded in place: version $newer, one product" test "$(version)" = "$newer"
 check "upgraded: the files" test -f "$installed/Corvane.dll" -a -f "$installed/logonhost.exe"
 check "upgraded without properties: the settings kept" test "$(setting server)" = ldap1.example.org -a "$(settings_count)" = 6
+# Not here: the store kept by an upgrade. Wine's RemoveExistingProducts uninstalls the old version
+# with REMOVE=ALL alone, without the UPGRADINGPRODUCTCODE Windows sets, and so removes the store;
+# the removal Windows makes is tried below.
+check "upgraded: the store's folder" test -d "$offline"
+put_store
 
 msiexec /x "$new"
 check "uninstalled: the files gone" test ! -e "$installed/Corvane.dll" -a ! -e "$installed/logonhost.exe"
 check "uninstalled: no empty Velmo folder" no_empty_velmo
 check "uninstalled: no product left" eval 'test -z "$(version)" && ! registered'
 check "uninstalled: the settings kept" test "$(settings_count)" = 6
+check "uninstalled: the store's folder and its files gone, no empty Corvane folder in ProgramData" \
+    eval '[ ! -e "$offline" ] && no_empty_data'
+
+# The old version's removal by a major upgrade, as Windows makes it: the store stays.
+msiexec /i "$old"
+put_store
+upgrading=$(msiinfo export "$work/Corvane-$newer.msi" Property | tr -d '\r' | awk -F'\t' '$1 == "ProductCode" { print $2 }')
+msiexec /x "$old" UPGRADINGPRODUCTCODE="$upgrading"
+check "removed for an upgrade: the product gone, the store kept" eval 'test -z "$(version)" && store_kept'
+rm -rf "$data"
 
 forget_settings
 msiexec /i "$new"
 check "installed without properties: the files" test -f "$installed/Corvane.dll"
 check "installed without properties: no setting written" test "$(settings_count)" = 0
+check "installed without properties: the store's folder" test -d "$offline"
 msiexec /x "$new"
 forget_settings
 
@@ -178,6 +232,10 @@ for assignment in TLS=yes TLS=tls 'TLS=ldaps ' \
     SCHEMA=bogus SCHEMA=rfc2307x SCHEMA=rfc 'SCHEMA=ad ' SCHEMA=activedirectory \
     NESTING=-1 NESTING=4294967296 NESTING=99999999999 NESTING=abc NESTING=5abc 'NESTING= 1' NESTING=+1 NESTING=1.5 \
     AD_GROUPS=chain AD_GROUPS=tokens AD_GROUPS=in-chain 'AD_GROUPS=token ' \
+    OFFLINE_DAYS=366 OFFLINE_DAYS=-1 OFFLINE_DAYS=+7 'OFFLINE_DAYS= 7' OFFLINE_DAYS=7.5 OFFLINE_DAYS=7d \
+    OFFLINE_USERS=0 OFFLINE_USERS=51 OFFLINE_USERS=-0 OFFLINE_USERS=+10 'OFFLINE_USERS=10 ' OFFLINE_USERS=ten \
+    OFFLINE_ATTEMPTS=4294967296 OFFLINE_ATTEMPTS=99999999999 OFFLINE_ATTEMPTS=-1 OFFLINE_ATTEMPTS=+5 \
+    'OFFLINE_ATTEMPTS= 5' OFFLINE_ATTEMPTS=0x5 OFFLINE_ATTEMPTS=5x \
     BIND_DN=cn=reader,dc=example,dc=org; do
     n=$((n + 1))
     log=$logs/refused-$n.log
@@ -187,20 +245,28 @@ for assignment in TLS=yes TLS=tls 'TLS=ldaps ' \
     status=$?
     property=${assignment%%=*}
     check "refused: $assignment (exit status $status)" eval '[ $status -ne 0 ] && [ ! -e "$installed" ] &&
-        { [ -n "$velmo_before" ] || [ ! -e "$velmo" ]; } && [ "$(settings_count)" = 0 ] && [ -z "$(version)" ] && ! registered'
+        { [ -n "$velmo_before" ] || [ ! -e "$velmo" ]; } && [ ! -e "$data" ] && [ "$(settings_count)" = 0 ] &&
+        [ -z "$(version)" ] && ! registered'
     check "refused: $assignment, the reason in the log" grep -a -q -e "$property must be" -e "$property needs" "$log"
     uninstall_all # had it been accepted
     forget_settings
 done
 
-# The edge values of the layout's properties; NESTING is every DWORD, which the plug-in reads.
-for case in "SCHEMA=RFC2307bis NESTING=0 AD_GROUPS=IN_CHAIN|schema=RFC2307bis nesting=0x0 ad_groups=IN_CHAIN" \
-    "SCHEMA=Ad NESTING=4294967295 AD_GROUPS=Token|schema=Ad nesting=0xffffffff ad_groups=Token" \
-    "SCHEMA=rfc2307 NESTING=007|schema=rfc2307 nesting=0x7"; do
+# The edge values of the layout's and the offline logons' properties, read back with their types;
+# NESTING and OFFLINE_ATTEMPTS are every DWORD, which the plug-in reads.
+for case in "SCHEMA=RFC2307bis NESTING=0 AD_GROUPS=IN_CHAIN OFFLINE_DAYS=0 OFFLINE_USERS=1 OFFLINE_ATTEMPTS=0|\
+schema=REG_SZ:RFC2307bis nesting=REG_DWORD:0x0 ad_groups=REG_SZ:IN_CHAIN \
+offline_days=REG_DWORD:0x0 offline_users=REG_DWORD:0x1 offline_attempts=REG_DWORD:0x0" \
+    "SCHEMA=Ad NESTING=4294967295 AD_GROUPS=Token OFFLINE_DAYS=365 OFFLINE_USERS=50 OFFLINE_ATTEMPTS=4294967295|\
+schema=REG_SZ:Ad nesting=REG_DWORD:0xffffffff ad_groups=REG_SZ:Token \
+offline_days=REG_DWORD:0x16d offline_users=REG_DWORD:0x32 offline_attempts=REG_DWORD:0xffffffff" \
+    "SCHEMA=rfc2307 NESTING=007 OFFLINE_DAYS=030 OFFLINE_USERS=09 OFFLINE_ATTEMPTS=0005|\
+schema=REG_SZ:rfc2307 nesting=REG_DWORD:0x7 \
+offline_days=REG_DWORD:0x1e offline_users=REG_DWORD:0x9 offline_attempts=REG_DWORD:0x5"; do
     assignments=${case%%|*} expected=${case#*|}
     msiexec /i "$old" $assignments
     found=
-    for pair in $expected; do found="$found ${pair%%=*}=$(setting "${pair%%=*}")"; done
+    for pair in $expected; do found="$found ${pair%%=*}=$(setting_type "${pair%%=*}"):$(setting "${pair%%=*}")"; done
     check "accepted: $assignments (read back:$found)" test "$found" = " $expected" -a -f "$installed/Corvane.dll"
     msiexec /x "$old"
     forget_settings

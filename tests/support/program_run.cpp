@@ -1,6 +1,7 @@
 #include "program_run.h"
 
 #include "beside_program.h"
+#include "file_bytes.h"
 
 #include <windows.h>
 
@@ -40,11 +41,7 @@ public:
     std::string Read() const
     {
         HANDLE file = Open(GENERIC_READ, OPEN_EXISTING);
-        std::string bytes;
-        char buffer[4096];
-        DWORD done = 0;
-        while (ReadFile(file, buffer, sizeof buffer, &done, nullptr) && done > 0)
-            bytes.append(buffer, done);
+        std::string bytes = ReadToEnd(file);
         CloseHandle(file);
         return bytes;
     }

@@ -209,6 +209,13 @@ Findings Search(const SettingsReader &settings, const WCHAR *userName, LogonCloc
     return findings;
 }
 
+// How long a change to the store may wait for its lock: never past the logon's bound.
+DWORD StoreWaitMs(const LogonClock &clock)
+{
+    const ULONGLONG left = clock.LeftMs();
+    return static_cast<DWORD>(left < kOfflineLockWaitMs ? left : kOfflineLockWaitMs);
+}
+
 // The cache's decision: today's lists, then the password against the verifier. The cache
 // answered, so each of its refusals is a plain one.
 bool ConcludeOffline(const Findings &findings, const WCHAR *password, OfflineUse use, const LogonClock &clock,
@@ -219,7 +226,7 @@ bool ConcludeOffline(const Findings &findings, const WCHAR *password, OfflineUse
         return false;
     // Counted before the check and given back after a right one: logons that check at the same
     // time cannot pass the limit together, and a host killed during the check has spent it.
-    const DWORD waitMs = static_cast<DWORD>(clock.LeftMs() < kOfflineLockWaitMs ? clock.LeftMs() : kOfflineLockWaitMs);
+    const DWORD waitMs = StoreWaitMs(clock);
     if (use == OfflineUse::Update && !ReserveOfflineAttempt(findings.directory, entry.userDn.get(), entry.madeAt,
                                                             findings.offline.attempts, waitMs))
         return false;
@@ -265,7 +272,8 @@ bool Conclude(const SettingsReader &settings, Findings &findings, const WCHAR *p
 // What an online logon's outcome does to the user's cached entry. An allowed one renews it, once
 // the host has its answer; one that found no such user, or groups the lists refuse, takes it
 // away; a refused password leaves it, so that a typo never costs the offline logon.
-void KeepCacheUpToDate(const SettingsReader &settings, Findings &findings, bool allowed, const WCHAR *password)
+void KeepCacheUpToDate(const SettingsReader &settings, Findings &findings, bool allowed, const WCHAR *password,
+                       const LogonClock &clock)
 {
     if (!findings.offline.On() || findings.connectionFailed || !findings.searchesDone || !settings.EveryValueRead())
         return;
@@ -280,7 +288,7 @@ void KeepCacheUpToDate(const SettingsReader &settings, Findings &findings, bool 
         entry.madeAt = OfflineClockNow();
         RefreshOfflineEntryLater(std::move(entry), password, findings.offline.users);
     } else if (!findings.userDn || !findings.flags.allowed) {
-        ForgetOfflineUser(findings.directory, findings.userDn.get(), findings.names, kOfflineLockWaitMs);
+        ForgetOfflineUser(findings.directory, findings.userDn.get(), findings.names, StoreWaitMs(clock));
     }
 }
 
@@ -303,7 +311,7 @@ bool DecideLogon(const WCHAR *userName, const WCHAR *password, LoginInfo *info, 
         if (!settings.Changed()) {
             const bool allowed = Conclude(settings, findings, password, use, clock, info, observer);
             if (use == OfflineUse::Update)
-                KeepCacheUpToDate(settings, findings, allowed, password);
+                KeepCacheUpToDate(settings, findings, allowed, password, clock);
             return allowed;
         }
         if (read == 2)

@@ -7,14 +7,14 @@
 
 #include <memory>
 
-namespace {
-
 // SYSTEM may do anything; Administrators may list the folder, see the store's access list and
 // delete it, but neither read nor write it. Protected: ProgramData's rights for Users stop here.
-const WCHAR kFolderAccess[] = L"D:P(A;OICI;FA;;;SY)(A;;0x1300e1;;;BA)(A;OIIO;0x130080;;;BA)";
-// Corvane's folder, when the store is the first to need it: no user may make a folder in it first
-// (ProgramData lets Users make folders, and their maker owns them).
-const WCHAR kVendorAccess[] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+const WCHAR kOfflineFolderAccess[] = L"D:P(A;OICI;FA;;;SY)(A;;0x1300e1;;;BA)(A;OIIO;0x130080;;;BA)";
+// Corvane's folder: no user may make a folder in it first (ProgramData lets Users make folders,
+// and their maker owns them).
+const WCHAR kVendorFolderAccess[] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+
+namespace {
 
 struct CoTaskMemFreer {
     void operator()(void *block) const { CoTaskMemFree(block); }
@@ -107,7 +107,7 @@ FolderCheck CheckStoreFolders(const OfflineStorePaths &paths)
 
 bool PrepareStoreFolders(const OfflineStorePaths &paths)
 {
-    LocalBlock vendorAccess = Descriptor(kVendorAccess), folderAccess = Descriptor(kFolderAccess);
+    LocalBlock vendorAccess = Descriptor(kVendorFolderAccess), folderAccess = Descriptor(kOfflineFolderAccess);
     FileHandle vendor, folder;
     if (!vendorAccess || !folderAccess || !MakeFolder(paths.vendor, vendorAccess.get()) ||
         OpenFolder(paths.vendor, 0, vendor) != FolderCheck::Trusted || !MakeFolder(paths.folder, folderAccess.get()) ||

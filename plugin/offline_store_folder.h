@@ -13,6 +13,11 @@ struct OfflineStorePaths {
     WCHAR pending[MAX_PATH]; // ...\offline\logons.new: the next store, until it is moved over the old one
 };
 
+// The folders' access lists (SDDL), which the plug-in gives them when it makes them and the MSI
+// when it installs.
+extern const WCHAR kOfflineFolderAccess[];
+extern const WCHAR kVendorFolderAccess[];
+
 // False when the platform names no ProgramData folder, or the paths would not fit.
 bool GetOfflineStorePaths(OfflineStorePaths &paths);
 

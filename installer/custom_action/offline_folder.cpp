@@ -7,6 +7,7 @@
 //    upgrade uninstalls the old version first, which RemoveFile cannot tell from an uninstall:
 //    every upgrade would forget the cached logons.
 #include "action_support.h"
+#include "offline_store_folder.h"
 
 #include <aclapi.h>
 #include <msiquery.h>
@@ -14,13 +15,6 @@
 #include <wchar.h>
 
 #include <memory>
-
-// SYSTEM, which the logon host runs as, alone reads and writes the store; Administrators may list
-// the folder and delete its files, not read them.
-const WCHAR kOfflineFolderAccess[] = L"D:P(A;OICI;FA;;;SY)(A;;0x1300e1;;;BA)(A;OIIO;0x130080;;;BA)";
-// No user may make a folder in Corvane's, where a store folder of theirs could wait for the
-// plug-in.
-const WCHAR kVendorFolderAccess[] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
 
 namespace {
 

@@ -10,8 +10,17 @@
 // The Active Directory cases (schema ad, ad_groups token and in_chain) log on to the Samba
 // fixture's domain controller at ADDRESS, in clear text; their registry reads are those Corvane
 // makes since it reads one state of the settings (key_reads.h).
+// The small case also runs with the offline cache on (small-cached): each allowed logon then
+// hands a renewal to a thread of its own (at most two at once; the rest are dropped), which runs
+// in this process beside the logons, on its CPUs or on one of their own, and the run ends once
+// the last has written the store. The offline logons are decided by that store, with the same
+// settings but a port that refuses (offline_logons.h).
 // Runs inside Wine.
 //   logon_bench small|large|big|nested ITERATIONS PORT   timings
+//   logon_bench small-cached ITERATIONS PORT [CPU RENEWAL_CPU]
+//                                                        timings; given both, the renewals on
+//                                                        RENEWAL_CPU, every other thread on CPU
+//   logon_bench offline LOGONS REFUSING_PORT             timings, from the store small-cached left
 //   logon_bench ad-token|ad-in-chain ITERATIONS ADDRESS timings
 //   logon_bench memory LOGONS PORT                       heap, committed bytes and handles, per logon
 #include "ad_floor.h"
@@ -20,6 +29,9 @@
 #include "floor_requests.h"
 #include "key_reads.h"
 #include "leak_check.h"
+#include "offline_logons.h"
+#include "renewal_threads.h"
+#include "sample_spread.h"
 #include "secret_store.h"
 
 #include <windows.h>
@@ -28,7 +40,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <numeric>
 #include <set>
 #include <stdio.h>
 #include <stdlib.h>
@@ -58,6 +69,7 @@ struct Case {
     bool nested = false; // rfc2307bis under ou=nested: the memberships by DN and three levels above them
     bool ad = false;     // schema ad on the Samba fixture's domain
     bool inChain = false; // ad_groups in_chain; else token
+    bool cached = false;  // offline_days set
 };
 
 // The Samba fixture's lists, as its tests have them (tests/support/settings_key.cpp).
@@ -93,10 +105,14 @@ void ListsOfFive(Case &c, const std::wstring &lastUserEntry, const wchar_t *memb
 Case MakeCase(const std::string &which)
 {
     Case c;
-    if (which == "small") {
+    if (which == "small" || which == "small-cached") {
         // The user list's last entry is the third membership: allowed, the password checked.
         c = {"small: 3 groups, lists of 5", L"bench-small", L"bench-small-pw", {}, {}, {}, 1};
         ListsOfFive(c, GroupDn(L"group%04d", 3), L"group%04d", 3);
+        if (which == "small-cached") {
+            c.name = "small, offline cache on (offline_days 7): 3 groups, lists of 5";
+            c.cached = true;
+        }
     } else if (which == "large") {
         // 200 memberships and the primary group, no match: every list read to its end.
         c = {"large: 200 groups, lists of 256", L"bench-large", L"bench-large-pw", {}, {}, {}, 0};
@@ -187,7 +203,10 @@ bool WriteSettings(const Case &c, int port)
     };
     if (c.nested)
         values.push_back({L"schema", L"rfc2307bis"});
-    return WriteKey(values, c);
+    const DWORD days = 7;
+    const std::vector<BYTE> daysBytes(reinterpret_cast<const BYTE *>(&days), reinterpret_cast<const BYTE *>(&days + 1));
+    return WriteKey(values, c) &&
+           (!c.cached || CorvaneKeyWriter::SetBytes(L"offline_days", daysBytes, REG_DWORD) == ERROR_SUCCESS);
 }
 
 // --- the registry reads ------------------------------------------------------------------------
@@ -442,30 +461,6 @@ void RegistryAlone(const ReadPlan &plan)
 
 // --- measuring ---------------------------------------------------------------------------------
 
-double Now()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-struct Spread {
-    double median, mean, low, high; // low and high: the 10th and 90th percentiles
-};
-
-Spread Summarise(std::vector<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    auto at = [&](double q) { return samples[static_cast<size_t>(q * (samples.size() - 1) + 0.5)]; };
-    const double mean = std::accumulate(samples.begin(), samples.end(), 0.0) / static_cast<double>(samples.size());
-    return {at(0.5), mean, at(0.1), at(0.9)};
-}
-
 int CorvaneLogon(UserLoginFn userLogin, const Case &c)
 {
     LoginInfo info{};
@@ -473,10 +468,14 @@ int CorvaneLogon(UserLoginFn userLogin, const Case &c)
 }
 
 // `where`: the port on 127.0.0.1, or the domain controller's address for the ad cases.
-int Timings(UserLoginFn userLogin, const std::string &which, int iterations, const std::string &where)
+// `renewalCpu`: with the cache on, the CPU its renewals run on, every other thread on `cpu`;
+// below 0, the process's.
+int Timings(UserLoginFn userLogin, const std::string &which, int iterations, const std::string &where, int cpu = -1,
+            int renewalCpu = -1)
 {
     Case c = MakeCase(which);
     const int port = c.ad ? AdDomain::kPort : atoi(where.c_str());
+    PlaceThreads(cpu, renewalCpu);
     const AdLogon ad{where, c.user, c.password, c.inChain, c.expected == 1};
     if (!(c.ad ? WriteAdSettings(c, where) : WriteSettings(c, port)))
         return 1;
@@ -506,8 +505,16 @@ int Timings(UserLoginFn userLogin, const std::string &which, int iterations, con
             RegistryAlone(once);
         return c.expected;
     };
+    // With the cache on: the renewals running as each of Corvane's logons starts.
+    std::vector<LONG> renewalsAtStart;
     std::vector<Part> parts = {
-        {"Corvane UserLogin", [&] { return CorvaneLogon(userLogin, c); }, {}},
+        {"Corvane UserLogin",
+         [&] {
+             if (c.cached)
+                 renewalsAtStart.push_back(RenewalsRunning());
+             return CorvaneLogon(userLogin, c);
+         },
+         {}},
         {"LDAP floor (no registry)", [&] { return directory(true, NoReads()); }, {}},
         {"registry reads alone", registryAlone, {}},
         {"new floor (LDAP + reads once)", [&] { return directory(true, onceReads); }, {}},
@@ -520,6 +527,9 @@ int Timings(UserLoginFn userLogin, const std::string &which, int iterations, con
             fprintf(stderr, "logon_bench: %s did not decide %d for %s\n", p.name, c.expected, c.name);
             return 1;
         }
+    renewalsAtStart.clear();
+    const LONG renewalsBefore = RenewalsStarted();
+    const double loopStart = Now();
     for (int i = 0; i < iterations; ++i) {
         // Interleaved in a rotating order, so that drift in the machine's speed and the order
         // itself touch every part alike.
@@ -530,6 +540,8 @@ int Timings(UserLoginFn userLogin, const std::string &which, int iterations, con
             p.ms.push_back((Now() - t0) * 1000);
         }
     }
+    const double loopSeconds = Now() - loopStart;
+    const LONG renewals = RenewalsStarted() - renewalsBefore;
     printf("%s: %d logons of each part\n", c.name, iterations);
     if (c.ad)
         printf("  registry reads per logon: %u (one key, each list entry once, the search account's password "
@@ -538,8 +550,24 @@ int Timings(UserLoginFn userLogin, const std::string &which, int iterations, con
     else if (c.nested)
         printf("  registry reads per logon: %u (each list entry once)\n", static_cast<unsigned>(CountReads(once)));
     else
-        printf("  registry reads per logon: %u now (each list entry once), %u in the old design\n",
-               static_cast<unsigned>(CountReads(once)), static_cast<unsigned>(CountReads(afresh)));
+        printf("  registry reads per logon: %u now (each list entry once), %u in the old design%s\n",
+               static_cast<unsigned>(CountReads(once)), static_cast<unsigned>(CountReads(afresh)),
+               c.cached ? "; Corvane reads 7 more with the cache on (offline_days, offline_users, offline_attempts; "
+                          "server, base_dn, user_container and schema for the entry)"
+                        : "");
+    if (c.cached) {
+        size_t running[3] = {0, 0, 0};
+        for (LONG r : renewalsAtStart)
+            ++running[r < 0 ? 0 : r > 2 ? 2 : r];
+        const double n = static_cast<double>(renewalsAtStart.size());
+        char where[96] = "on the benchmark's CPUs";
+        if (renewalCpu >= 0)
+            snprintf(where, sizeof where, "on CPU %d, every other thread on CPU %d", renewalCpu, cpu);
+        printf("  renewals (%s): %ld started by the %d logons (the others dropped, two running), in %.1f s of "
+               "logons; as a logon started, 2 ran at %.0f%%, 1 at %.0f%%, none at %.0f%%\n",
+               where, static_cast<long>(renewals), iterations, loopSeconds, 100 * running[2] / n,
+               100 * running[1] / n, 100 * running[0] / n);
+    }
     for (const Part &p : parts) {
         const Spread s = Summarise(p.ms);
         printf("  %-36s median %9.3f ms  mean %9.3f  (p10 %9.3f, p90 %9.3f)\n", p.name, s.median, s.mean, s.low,
@@ -616,6 +644,8 @@ int main(int argc, char **argv)
 {
     if (argc < 4) {
         fputs("usage: logon_bench small|large|big|nested ITERATIONS PORT\n"
+              "       logon_bench small-cached ITERATIONS PORT [CPU RENEWAL_CPU]\n"
+              "       logon_bench offline LOGONS REFUSING_PORT\n"
               "       logon_bench ad-token|ad-in-chain ITERATIONS ADDRESS\n"
               "       logon_bench memory LOGONS PORT\n",
               stderr);
@@ -629,8 +659,22 @@ int main(int argc, char **argv)
         return 2;
     }
     const std::string mode = argv[1];
-    const int status = mode == "memory" ? Memory(userLogin, atoi(argv[2]), atoi(argv[3]))
-                                        : Timings(userLogin, mode, atoi(argv[2]), argv[3]);
+    int status = 0;
+    if (mode == "memory") {
+        status = Memory(userLogin, atoi(argv[2]), atoi(argv[3]));
+    } else if (mode == "offline") {
+        const Case c = MakeCase("small-cached");
+        status = WriteSettings(c, atoi(argv[3])) ? OfflineTimings(userLogin, c.user, c.password, atoi(argv[2])) : 1;
+    } else {
+        const bool placed = argc > 5;
+        status = Timings(userLogin, mode, atoi(argv[2]), argv[3], placed ? atoi(argv[4]) : -1,
+                         placed ? atoi(argv[5]) : -1);
+        // A renewal killed with the process would leave the store without its entry, or older.
+        if (!AwaitRenewals(60000)) {
+            fputs("logon_bench: a renewal still ran a minute after the logons\n", stderr);
+            status = 1;
+        }
+    }
     CorvaneKeyWriter::Remove();
     FreeLibrary(plugin);
     return status;

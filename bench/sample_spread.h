@@ -1,0 +1,14 @@
+// The benchmark's clock and how its samples are summed up.
+#pragma once
+
+#include <vector>
+
+// Seconds, from the performance counter.
+double Now();
+
+struct Spread {
+    double median, mean, low, high; // low and high: the 10th and 90th percentiles
+};
+
+// `samples` must not be empty.
+Spread Summarise(std::vector<double> samples);

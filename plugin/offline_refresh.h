@@ -1,7 +1,7 @@
-// The renewal of a user's offline entry after an allowed online logon. Its verifier costs about
-// half a second, which the logon must not wait for: it is made on a thread of Corvane's own,
-// below normal priority, which holds its own reference to the DLL (as the opening threads do) and
-// its own copy of the password, wiped once the verifier is made.
+// The renewal of a user's offline entry after an allowed online logon. Its verifier costs a fifth
+// of a second to a second, which the logon must not wait for: it is made on a thread of Corvane's
+// own, below normal priority, which holds its own reference to the DLL (as the opening threads
+// do) and its own copy of the password, wiped once the verifier is made.
 #pragma once
 
 #include "offline_entry.h"

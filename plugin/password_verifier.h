@@ -6,8 +6,9 @@
 
 constexpr DWORD kVerifierSaltBytes = 16;
 constexpr DWORD kVerifierHashBytes = 32;
-// About half a second on one core of today's machines: each guess against a stolen store costs
-// an attacker as much. Stored with each verifier, so that it can rise without a new store version.
+// A fifth of a second on one core of today's machines (0.8 s under Wine's bcrypt): each guess
+// against a stolen store costs an attacker as much. Stored with each verifier, so that it can
+// rise without a new store version.
 constexpr DWORD kVerifierIterations = 600000;
 // A verifier read back with fewer is not taken (a store that was tampered with), nor with more
 // than this (a check that would hold the logon for minutes).

@@ -1,6 +1,7 @@
 # Reads a Wine relay trace (+relay,+snoop,+loaddll) and checks Corvane's calls into wldap32, the global
 # and local heaps, the registry, events and handles, DPAPI and the threads it opens sessions on:
-# every thing obtained released once with its matching call, by whichever thread.
+# every thing obtained released once with its matching call, by whichever thread. The offline
+# cache's calls, and its renewal threads, are relay_trace_offline.awk's, read before this file.
 #
 # The settings: a read is one open of HKLM\SOFTWARE\Velmo\Corvane by the logon's thread alone,
 # closed before the next; a logon's read opens it for KEY_QUERY_VALUE | KEY_NOTIFY, arms the change
@@ -17,17 +18,21 @@
 # session that searched; the library default set by the logon's thread before each opening thread;
 # the protocol and referral options on each session before its first bind; exactly one unbind
 # per session and no call on it after; the user's bind only after the last look at the settings,
-# once per logon, and no search after it; a logon allowed only with that bind accepted; at most four opening threads left behind at a time,
-# none made while four are; every opening thread ending with FreeLibraryAndExitThread. Portable
-# awk (mawk).
+# once per logon, and no search after it; a logon allowed only with that bind accepted (or, when
+# no server answered, the password checked against the cached verifier); at most four opening
+# threads left behind at a time, none made while four are; every thread of Corvane's taking its
+# reference to the DLL before it is made, and every opening thread ending with
+# FreeLibraryAndExitThread. Portable awk (mawk).
 #
 # The trace shows what a call returns, not what it writes through a pointer: the messages of
 # ldap_result are counted per thread until a later call names them (ldap_result2error,
-# ldap_get_dnW, ldap_msgfree), the passwords of CryptUnprotectData until a LocalFree of a block
-# that Corvane did not allocate itself, and so are the attribute cursors (BerElement) of
-# ldap_first_attribute, until ldap_next_attribute or ber_free names them. Whether a logon reads
-# attributes by cursor at all is its own affair: every cursor it obtains must be released with
-# ber_free, none twice, and none may be held where a logon starts or ends. The server's text of
+# ldap_get_dnW, ldap_msgfree), and so are the attribute cursors (BerElement) of
+# ldap_first_attribute, until ldap_next_attribute or ber_free names them; the search account's
+# password from CryptUnprotectData is the block DPAPI allocated during the call (window_take), or,
+# where the trace shows none, counted per thread until a LocalFree of a block that Corvane did
+# not allocate itself. Whether a logon reads attributes by cursor at all is its own affair: every
+# cursor it obtains must be released with ber_free, none twice, and none may be held where a
+# logon starts or ends. The server's text of
 # an opening's bind, which ldap_parse_resultW may or may not hand over, is counted likewise until
 # an ldap_memfreeW names it: releasing it is right, and none may be released that no parse could
 # have handed over.
@@ -56,6 +61,8 @@ function args(list, out,    n, i) {
 function release(k) {
     delete live[k]; delete owner[k]; delete openingCopy[k]; delete candidate[k]
     delete msgType[k]; delete msgSession[k]; delete codeRead[k]
+    delete liveInfo[k]; delete heldAtUnbind[k]; delete toRenewal[k]
+    releasedAt[k] = NR
 }
 
 # Attribute cursors that no call has named yet, per thread: cursor[tid, line] = 1 when
@@ -113,13 +120,16 @@ function left_behind(    t, n) {
 }
 function let_go(t) { delete leftBehind[t] }
 
-# Where a read of the settings starts or ends: nothing of the directory's held by this thread, no
-# session of its open, no decrypted password held.
-function logon_mark(where,    held_now, s) {
+# Where a read of the settings starts or ends: nothing of the directory's or the offline store's
+# held by this thread (its lock included), no session of its open, no decrypted password held.
+function logon_mark(where,    held_now, s, k) {
     cursors_forget_uncertain()
     held_now = directory_things()
     if (held_now != "") fail("still held where " where ": " held_now)
-    if (dpapiHeld > 0) fail("a decrypted password still held where " where)
+    held_now = store_things(tid)
+    if (held_now != "") fail("still held of the offline store where " where ": " held_now)
+    if (dpapiUnnamed[tid] > 0) fail("a decrypted password still held where " where)
+    for (k in live) if (live[k] == "decrypted password" && owner[k] == tid) fail("the decrypted password " k " still held where " where)
     for (s in session) if (session[s] == "open" && holder[s] == tid) fail("session " s " still open where " where)
 }
 # An opening prepared (the library default set) that made no thread: with four left behind, the
@@ -202,7 +212,7 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
 /^[0-9A-Fa-f]+:Starting thread proc / {
     if (!ours($4)) next
     tid = substr($1, 1, index($1, ":") - 1)
-    if (role[tid] == "opening") fail("thread " tid " started again before it ended")
+    if (role[tid] != "") fail("thread " tid " started again before it ended")
     role[tid] = "opening"; readEndsAtStart[tid] = readEnds
     if (++threadsStarted > threadsCreated) fail("a thread at Corvane's code that Corvane never created")
     # Threads start in the order they were made: this one's logon waits on the event made for it.
@@ -238,12 +248,14 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
     inExport[tid] = ""
     if (keyOpen[tid]) fail(fn " returned with the settings key open")
     if (eventDue[tid] != "") { fail(fn " returned with the settings' event " eventDue[tid] " still open"); delete eventDue[tid] }
+    if (refsPending[tid]) { fail(fn " returned with a reference to the DLL that no thread took"); refsPending[tid] = 0 }
     if (fn == "UserLogin") {
         logon_mark("a logon ends")
         if (logonReads[tid] < 1) fail("a logon that never opened its settings")
         if (rv == "00000001") {
             if (readChanged[tid]) fail("a logon allowed on settings that changed while it read them")
-            if (!userBindOk[tid]) fail("a logon allowed without the user's bind accepted")
+            if (!userBindOk[tid] && !cacheChecked[tid])
+                fail("a logon allowed without the user's bind accepted or the password checked against the cache")
             allowedLogons++
         } else if (rv != "00000000") fail("UserLogin returned " rv ", not 1 or 0")
         if (readChanged[tid]) refusedChanged++
@@ -259,8 +271,11 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
 /:Call KERNEL32\.GlobalFree\(/ {
     split($0, a, /[()]/)
     b = a[2]
+    t = substr($1, 1, index($1, ":") - 1)
+    if ((b in heldAtUnbind) && role[t] != "renewal")
+        fail("a global block held at the unbind of line " heldAtUnbind[b] ", freed after it by thread " t ", not by the renewal it went to")
     if ((b in live) && live[b] == "global") { release(b); globalFrees++ }
-    else if (ours($NF)) fail("GlobalFree of a block not ours or already freed: " b)
+    else if (ours(substr($NF, 5))) fail("GlobalFree of a block not ours or already freed: " b)
     next
 }
 
@@ -275,9 +290,9 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
     # A message that a call may or may not have handed over (StartTLS's, a failed ldap_result's)
     # can only be the one freed by the thread's very next call.
     maybeMessage = optional[tid]; delete optional[tid]
-    if (fn ~ /^Reg/ && role[tid] == "opening") fail(fn " on an opening thread: only the logon reads the settings")
-    if ((fn == "CreateEventW" || fn == "WaitForSingleObject") && role[tid] == "opening")
-        fail(fn " on an opening thread: the logon makes and waits on the events")
+    if (fn ~ /^Reg/ && role[tid] != "") fail(fn " on " role[tid] " thread " tid ": only the logon reads the settings")
+    if ((fn == "CreateEventW" || fn == "WaitForSingleObject") && role[tid] != "")
+        fail(fn " on " role[tid] " thread " tid ": the logon makes and waits on the events")
     # A read's event goes with its key: closed just before it, or by the very next call.
     if (eventDue[tid] != "") {
         if (fn != "CloseHandle" || arg[1] != eventDue[tid]) fail("the settings' event " eventDue[tid] " not closed with its key")
@@ -288,21 +303,24 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
         fail(fn " while the Secret subkey is still open: it is read once and closed at once")
 
     if (fn == "CryptUnprotectData") {
+        if (!secretQueried[tid]) fail("a password decrypted in a read that did not read the Secret subkey")
         decrypts++
     } else if (fn == "LocalAlloc") {
         if (arg[1] != "00000000") fail("LocalAlloc with flags " arg[1] ": a password's copy is a fixed block")
     } else if (fn == "LocalFree") {
         # Corvane frees with LocalFree what DPAPI decrypted for it, and its own copies of that.
         if ((arg[1] in live) && live[arg[1]] == "secret copy") { release(arg[1]); copyFrees++ }
+        else if ((arg[1] in live) && live[arg[1]] == "decrypted password") { release(arg[1]); secretFrees++ }
         else if (arg[1] in live) fail("LocalFree of a " live[arg[1]] ": " arg[1])
-        else if (dpapiHeld <= 0) fail("LocalFree of something neither DPAPI nor LocalAlloc handed over: " arg[1])
-        else { dpapiHeld--; secretFrees++ }
+        else if (dpapiUnnamed[tid] <= 0) fail("LocalFree of something neither DPAPI, LocalAlloc nor a security call handed over: " arg[1])
+        else { dpapiUnnamed[tid]--; secretFrees++ }
     } else if (fn == "GetModuleHandleExW") {
         if (arg[1] != "00000004") fail("GetModuleHandleExW with flags " arg[1] ": a counted reference, by address, is taken")
         if (!ours(arg[2])) fail("GetModuleHandleExW for an address outside Corvane: " arg[2])
     } else if (fn == "CreateThread") {
         if (!ours(arg[3])) fail("CreateThread of code outside Corvane: " arg[3])
         if (!openingPhase[tid]) fail("an opening thread made without the library default set before it")
+        if (refsPending[tid] < 1) fail("an opening thread made before its reference to the DLL was taken")
         n = left_behind()
         if (n >= 4) fail("an opening thread made while " n " openings were left behind: at most four, then none")
         threadsCreated++
@@ -312,7 +330,7 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
         for (k in candidate) if (candidate[k] == tid) { openingCopy[k] = 1; delete candidate[k] }
         delete openingPhase[tid]
     } else if (fn == "FreeLibrary") {
-        if (hex(arg[1]) == base) refsReturned++ # the reference of a thread that could not be made
+        if (hex(arg[1]) == base) { refsReturned++; refsPending[tid]-- } # the reference of a thread that could not be made
     } else if (fn == "FreeLibraryAndExitThread") {
         # No Ret follows: the thread ends here, holding nothing.
         if (role[tid] != "opening") fail("FreeLibraryAndExitThread on a thread Corvane did not start: " tid)
@@ -340,7 +358,7 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
             }
             if (live[p] == "event") eventCloses++; else threadHandleCloses++
             release(p); delete eventUsed[p]; delete threadOfEvent[p]
-        } else fail("CloseHandle of " p ": no event or thread handle of Corvane's, or closed already")
+        } else fail("CloseHandle of " p ": no handle of Corvane's, or closed already")
     } else if (fn == "WaitForSingleObject") {
         p = arg[1]
         if (!((p in live) && live[p] == "event")) fail("WaitForSingleObject on " p ": no event of Corvane's")
@@ -512,8 +530,13 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
         if (searched[arg[1]] && !abandonedOn[arg[1]]) {
             held_now = directory_things()
             if (held_now != "") fail("still held at unbind: " held_now)
+            # What a renewal was made with may be its entry: it is, when the renewal frees it.
             stillHeld = 0
-            for (k in live) if (live[k] == "global" && owner[k] == tid && !openingCopy[k]) stillHeld++
+            for (k in live)
+                if (live[k] == "global" && owner[k] == tid && !openingCopy[k]) {
+                    if (k in toRenewal) heldAtUnbind[k] = NR
+                    else stillHeld++
+                }
             if (stillHeld > 0) fail(stillHeld " global blocks still held at unbind")
         }
     } else if (fn == "ldap_connect") {
@@ -676,7 +699,10 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
     rv = $0; sub(/^.*retval=/, "", rv); sub(/ .*/, "", rv)
     s = pendingArg[tid, 1]
     if (fn == "CryptUnprotectData") {
-        if (rv != "00000000") dpapiHeld++
+        b = window_take(tid)
+        if (rv != "00000000") {
+            if (b != "") { live[b] = "decrypted password"; owner[b] = tid; decryptsNamed++ } else dpapiUnnamed[tid]++
+        }
     } else if (fn == "RegOpenKeyExW") {
         if (rv != "00000000") {
             # No key: every value reads as missing, and nothing can have changed.
@@ -713,10 +739,10 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
         if ((tid in pendingEntry) && rv != "00000000") listEnded[tid, pendingEntry[tid]] = 1
         delete pendingEntry[tid]
     } else if (fn == "GetModuleHandleExW") {
-        if (rv != "00000000") refsTaken++
+        if (rv != "00000000") { refsTaken++; refsPending[tid]++ }
     } else if (fn == "CreateThread") {
         if (rv == "00000000") { delete createdEvent[threadsCreated]; threadsCreated-- }
-        else { live[rv] = "thread handle"; owner[rv] = tid; threadHandles++ }
+        else { live[rv] = "thread handle"; owner[rv] = tid; threadHandles++; refsPending[tid]-- }
     } else if (fn == "ldap_initW" || fn == "ldap_sslinitW") {
         if (rv != "00000000") {
             if ((rv in session) && session[rv] == "open") fail("a second open session " rv)
@@ -756,6 +782,8 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
     } else if (rv == "00000000") {
         # nothing obtained
     } else if (fn == "GlobalAlloc" || fn == "LocalAlloc") {
+        # A block is handed out again only once it was freed: a release this check missed.
+        if (rv in live) fail(fn " handed out " rv ", which is still a " live[rv])
         live[rv] = fn == "GlobalAlloc" ? "global" : "secret copy"; owner[rv] = tid
         if (openingPhase[tid]) candidate[rv] = tid
         if (fn == "GlobalAlloc") globalAllocs++; else secretCopies++
@@ -777,7 +805,7 @@ END {
     for (t in secretOpen) if (secretOpen[t]) fail("the Secret subkey left open at the end on thread " t)
     for (t in inExport) if (inExport[t] != "") fail(inExport[t] " never returned on thread " t)
     for (t in role) if (role[t] == "opening") fail("opening thread " t " never ended with FreeLibraryAndExitThread")
-    if (dpapiHeld != 0) fail(dpapiHeld " decrypted passwords never released")
+    for (t in dpapiUnnamed) if (dpapiUnnamed[t] != 0) fail(dpapiUnnamed[t] " decrypted passwords never released (thread " t ")")
     for (k in live) fail("never released: " live[k] " " k " (thread " owner[k] ")")
     for (k in held) { split(k, parts, SUBSEP); fail("a message of type " heldType[k] " never released (thread " parts[1] ")") }
     for (k in cursor) if (cursor[k]) { split(k, parts, SUBSEP); fail("an attribute cursor of line " parts[2] " never released with ber_free (thread " parts[1] ")") }
@@ -786,8 +814,8 @@ END {
         sessions, unbinds, openerUnbinds, lateUnbinds, answeredForNoOne
     printf "searches %d, user binds %d, anonymous binds %d, search account binds %d\n", \
         searches, userBinds, anonBinds, accountBinds
-    printf "passwords decrypted %d, released %d; copies for opening threads %d, released %d\n", \
-        decrypts, secretFrees, secretCopies, copyFrees
+    printf "passwords decrypted %d (%d named by DPAPI's own block), released %d; copies for opening threads %d, released %d\n", \
+        decrypts, decryptsNamed, secretFrees, secretCopies, copyFrees
     printf "library defaults %d, session options: version %d, referrals off %d; StartTLS %d\n", \
         defaults, versionOptions, referralOptions, startTls
     printf "awaited answers %d (%d without a limit), timed out %d, abandoned %d\n", awaited, unlimitedWaits, timeouts, abandons

@@ -4,11 +4,14 @@
 #include "scripted_ldap_server.h"
 #include "admin_tool.h"
 #include "corvane_plugin.h"
+#include "offline_store_access.h"
 #include "settings_key.h"
 #include "slapd_log.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -326,6 +329,108 @@ TEST(TracedLogons, EveryKindOfLogon)
     while (GetModuleHandleW(L"Corvane.dll") && GetTickCount() - start < 30000)
         Sleep(100);
     EXPECT_EQ(GetModuleHandleW(L"Corvane.dll"), nullptr) << "an opening thread never ended";
+}
+
+// The store's lock, held by a thread of the test's own while the object lives: the thread that
+// runs the logons would take a mutex it holds again at once.
+class StoreLock {
+public:
+    StoreLock()
+    {
+        thread_ = CreateThread(nullptr, 0, Hold, this, 0, nullptr);
+        held_ = thread_ && WaitForSingleObject(taken_, 5000) == WAIT_OBJECT_0 && takenByThread_;
+    }
+    ~StoreLock()
+    {
+        SetEvent(letGo_);
+        if (thread_) {
+            WaitForSingleObject(thread_, 10000);
+            CloseHandle(thread_);
+        }
+        CloseHandle(letGo_);
+        CloseHandle(taken_);
+    }
+    StoreLock(const StoreLock &) = delete;
+    StoreLock &operator=(const StoreLock &) = delete;
+    bool Held() const { return held_; }
+
+private:
+    static DWORD WINAPI Hold(void *context)
+    {
+        StoreLock &lock = *static_cast<StoreLock *>(context);
+        HANDLE mutex = CreateMutexW(nullptr, FALSE, L"Global\\CorvaneOfflineStore");
+        lock.takenByThread_ = mutex && WaitForSingleObject(mutex, 5000) == WAIT_OBJECT_0;
+        SetEvent(lock.taken_);
+        WaitForSingleObject(lock.letGo_, 60000);
+        if (lock.takenByThread_)
+            ReleaseMutex(mutex);
+        if (mutex)
+            CloseHandle(mutex);
+        return 0;
+    }
+
+    HANDLE taken_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE letGo_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    bool takenByThread_ = false; // written by the thread before it sets taken_
+    HANDLE thread_ = nullptr;
+    bool held_ = false;
+};
+
+bool Cached(const wchar_t *user) { return FindCachedUser(ReadCachedUsers(), user) != nullptr; }
+
+// The offline cache: an online logon and its renewal; renewals that wait for the store's lock
+// while the test holds it, two at once, and a third logon that makes none; then logons that no
+// server answers, decided by the store, one of them while the store's lock is held elsewhere.
+TEST(TracedLogons, OfflineLogons)
+{
+    ASSERT_TRUE(RemoveOfflineStore()) << "the store of an earlier run could not be removed";
+    CorvanePlugin plugin;
+    MainDirectory();
+    SettingsKey::SetNumber(L"offline_days", 7);
+    SettingsKey::SetNumber(L"offline_attempts", 3);
+    // Each renewal holds the DLL until it ends: the DLL unloads once the last one has.
+    constexpr DWORD kRenewalsMs = 60000;
+    EXPECT_EQ(RunLogon(plugin, L"alice", L"alice-pw").result, 1);
+    ASSERT_TRUE(plugin.ReloadOnceUnloaded(kRenewalsMs)) << "alice's renewal never ended";
+    EXPECT_TRUE(Cached(L"alice"));
+    {
+        // The renewals wait up to 5 s for the lock, far longer than two logons take.
+        StoreLock lock;
+        ASSERT_TRUE(lock.Held());
+        for (const wchar_t *user : {L"bob", L"dave", L"erin"})
+            EXPECT_EQ(RunLogon(plugin, user, std::wstring(user) + L"-pw").result, 1);
+    }
+    ASSERT_TRUE(plugin.ReloadOnceUnloaded(kRenewalsMs)) << "a renewal never ended";
+    EXPECT_TRUE(Cached(L"bob") && Cached(L"dave")) << "the renewals that waited for the lock";
+    EXPECT_FALSE(Cached(L"erin")) << "two renewals ran: erin's was not made";
+
+    SettingsKey::SetText(L"port", std::to_wstring(ClosedPort()));
+    const struct {
+        const wchar_t *user;
+        const wchar_t *password;
+        bool storeLocked; // the wrong password cannot be counted first: refused
+        int result;
+        bool connectionError;
+    } offline[] = {
+        {L"alice", L"alice-pw", false, 1, false},
+        {L"alice", L"alice-pw", true, 0, false},
+        {L"alice", L"wrong", false, 0, false},
+        {L"ghost", L"x", false, 0, true}, // never seen: as when no cache answers
+    };
+    for (const auto &l : offline) {
+        std::unique_ptr<StoreLock> lock(l.storeLocked ? new StoreLock : nullptr);
+        ASSERT_TRUE(!lock || lock->Held());
+        const LogonOutcome got = RunLogon(plugin, l.user, l.password);
+        lock.reset();
+        const std::string what = std::string(l.user, l.user + wcslen(l.user)) + (l.storeLocked ? ", store locked" : "");
+        EXPECT_EQ(got.result, l.result) << what;
+        EXPECT_EQ(got.errorText, l.connectionError ? L"Error connecting to server" : L"") << what;
+    }
+    ASSERT_TRUE(plugin.ReloadOnceUnloaded(kRenewalsMs)) << "a thread of Corvane's never ended";
+    FreeLibrary(plugin.module);
+    plugin.module = nullptr;
+    EXPECT_TRUE(RemoveOfflineStore());
+    SettingsKey::Remove();
 }
 
 } // namespace

@@ -156,8 +156,9 @@ TEST(OfflineFormatTest, WhatParseWouldRefuseIsNeverSerialized)
         OfflineBytes clear;
         EXPECT_EQ(SerializeOfflineEntries(*entries, clear), c.serializes) << c.what;
         EXPECT_EQ(static_cast<bool>(clear), c.serializes) << c.what;
-        if (clear)
+        if (clear) {
             EXPECT_TRUE(ParseOfflineEntries(clear.data(), clear.bytes(), *parsed)) << c.what;
+        }
     }
 
     auto full = NewEntries();

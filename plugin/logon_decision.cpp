@@ -27,9 +27,8 @@ struct GroupFlags {
 
 // What the offline cache says of a logon that no server answered.
 struct CachedLogon {
-    bool used = false;     // the user's entry decides; its groups are in the flags
+    bool used = false; // the user's entry decides; its groups are in the flags
     OfflineEntry entry;
-    DWORD attemptsLeft = 0; // wrong passwords it still allows
 };
 
 // What a logon's searches came to, before the password is checked: the session they ran on and
@@ -61,8 +60,6 @@ struct LogonState {
     LogonObserver *observer = nullptr;
     DnList *groupsMet = nullptr; // with the cache on: each group met goes here once
 };
-
-
 
 // What the two lists say of one of the user's groups, added to the flags. Both lists are asked,
 // the administrator list first, even when the first answer already settles it: which entries a
@@ -161,10 +158,10 @@ void LookUpCache(const SettingsReader &settings, LogonObserver *observer, Findin
     CachedLogon &cached = findings.cached;
     cached.entry = std::move(entries->At(static_cast<ULONG>(index)));
     entries.reset();
-    cached.attemptsLeft = OfflineAttemptsLeft(cached.entry, findings.offline.attempts);
     cached.used = true;
     if (observer)
-        observer->OfflineEntryUsed(cached.entry, expiresAt, cached.attemptsLeft);
+        observer->OfflineEntryUsed(cached.entry, expiresAt,
+                                   OfflineAttemptsLeft(cached.entry, findings.offline.attempts));
     LogonState lists(settings);
     lists.observer = observer;
     for (ULONG i = 0; i < cached.entry.groups.Count(); ++i)
@@ -222,7 +219,7 @@ bool ConcludeOffline(const Findings &findings, const WCHAR *password, OfflineUse
                      LoginInfo *info, LogonObserver *observer)
 {
     const OfflineEntry &entry = findings.cached.entry;
-    if (!findings.flags.allowed || findings.cached.attemptsLeft == 0)
+    if (!findings.flags.allowed || OfflineAttemptsLeft(entry, findings.offline.attempts) == 0)
         return false;
     // Counted before the check and given back after a right one: logons that check at the same
     // time cannot pass the limit together, and a host killed during the check has spent it.

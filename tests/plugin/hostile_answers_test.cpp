@@ -19,6 +19,9 @@ const std::string kAliceDn = "uid=alice,ou=people,dc=example,dc=org";
 const std::string kAdminsDn = "cn=admins,ou=groups,dc=example,dc=org";
 const std::string kStaffDn = "cn=staff,ou=groups,dc=example,dc=org";
 
+// The numbered groups that the walks of groups are made of: cn=g0, cn=g1...
+std::string GroupDn(int n) { return "cn=g" + std::to_string(n) + ",ou=groups,dc=example,dc=org"; }
+
 // alice's logon on the scripted server: 1 the anonymous bind, 2 the user search, 3 the primary
 // group search, 4 the membership search, 5 her bind. These are the answers a directory gives
 // for her: primary group admins, a member of staff.
@@ -228,7 +231,6 @@ TEST_F(HostileAnswersTest, AnIncompleteLevelEndsTheWalkOfGroupsThatListGroups)
     // primary group is none. Request 5 is the first search of the level above them; a search
     // that should not be sent is scripted to find staff, and a bind not scripted succeeds.
     SettingsKey::SetText(L"schema", L"rfc2307bis");
-    auto group = [](int n) { return "cn=g" + std::to_string(n) + ",ou=groups,dc=example,dc=org"; };
     const std::string referral = "ldap://127.0.0.1:" + std::to_string(ClosedPort()) + "/ou=groups,dc=example,dc=org";
     const struct {
         const char *what;
@@ -238,15 +240,16 @@ TEST_F(HostileAnswersTest, AnIncompleteLevelEndsTheWalkOfGroupsThatListGroups)
         size_t searches;
     } cases[] = {
         {"a complete level, then staff above it", 1,
-         {{SearchEntry(group(2)), SearchDone(0)}, {SearchEntry(kStaffDn), SearchDone(0)}}, 1, 6}, // and above staff
-        {"cut by a size limit", 1, {{SearchEntry(group(2)), SearchEntry(kStaffDn), SearchDone(4)}}, 0, 4},
+         {{SearchEntry(GroupDn(2)), SearchDone(0)}, {SearchEntry(kStaffDn), SearchDone(0)}}, 1, 6}, // and above staff
+        {"cut by a size limit", 1, {{SearchEntry(GroupDn(2)), SearchEntry(kStaffDn), SearchDone(4)}}, 0, 4},
         {"holding a reference", 1,
-         {{SearchEntry(group(2)), SearchEntry(kStaffDn), SearchReference({referral}), SearchDone(0)}}, 0, 4},
-        {"ended by a referral", 1, {{SearchEntry(group(2)), SearchEntry(kStaffDn), SearchDone(10, {referral})}}, 0, 4},
+         {{SearchEntry(GroupDn(2)), SearchEntry(kStaffDn), SearchReference({referral}), SearchDone(0)}}, 0, 4},
+        {"ended by a referral", 1,
+         {{SearchEntry(GroupDn(2)), SearchEntry(kStaffDn), SearchDone(10, {referral})}}, 0, 4},
         {"its first part cut: the second is not asked", 51,
-         {{SearchEntry(group(100)), SearchDone(4)}, {SearchEntry(kStaffDn), SearchDone(0)}}, 0, 4},
+         {{SearchEntry(GroupDn(100)), SearchDone(4)}, {SearchEntry(kStaffDn), SearchDone(0)}}, 0, 4},
         {"its second part cut: the level above the first is not asked", 51,
-         {{SearchEntry(group(100)), SearchDone(0)}, {SearchEntry(group(101)), SearchDone(4)},
+         {{SearchEntry(GroupDn(100)), SearchDone(0)}, {SearchEntry(GroupDn(101)), SearchDone(4)},
           {SearchEntry(kStaffDn), SearchDone(0)}}, 0, 5},
     };
     for (const auto &c : cases) {
@@ -256,7 +259,7 @@ TEST_F(HostileAnswersTest, AnIncompleteLevelEndsTheWalkOfGroupsThatListGroups)
         server.Answer(3, {SearchDone(0)});
         std::vector<ScriptedReply> direct;
         for (int i = 1; i <= c.direct; ++i)
-            direct.push_back(SearchEntry(group(i)));
+            direct.push_back(SearchEntry(GroupDn(i)));
         direct.push_back(SearchDone(0));
         server.Answer(4, std::move(direct));
         int request = 5;
@@ -277,16 +280,15 @@ TEST_F(HostileAnswersTest, TheThousandGroupsAreCountedOverThePrimaryGroupAndEver
     // brings the rest: staff as the thousandth group in all, or as the thousand-and-first.
     SettingsKey::SetText(L"schema", L"rfc2307bis");
     SettingsKey::SetNumber(L"timeout", 20); // Wine's client reads such an answer in about three seconds
-    auto group = [](int n) { return "cn=g" + std::to_string(n) + ",ou=groups,dc=example,dc=org"; };
     for (const int staffAt : {1000, 1001}) {
         ScriptedLdapServer server(Relay2Port());
         ASSERT_TRUE(server.Listening());
         server.Answer(2, {SearchEntry(kAliceDn, {{"gidNumber", {"5000"}}, {"uid", {"alice"}}}), SearchDone(0)});
-        server.Answer(3, {SearchEntry(group(0)), SearchDone(0)});
-        server.Answer(4, {SearchEntry(group(1)), SearchDone(0)});
+        server.Answer(3, {SearchEntry(GroupDn(0)), SearchDone(0)});
+        server.Answer(4, {SearchEntry(GroupDn(1)), SearchDone(0)});
         std::vector<ScriptedReply> above;
         for (int at = 3; at <= 1100; ++at)
-            above.push_back(SearchEntry(at == staffAt ? kStaffDn : group(at)));
+            above.push_back(SearchEntry(at == staffAt ? kStaffDn : GroupDn(at)));
         above.push_back(SearchDone(0));
         server.Answer(5, std::move(above));
         const LogonOutcome got = RunLogon(plugin, L"alice", L"alice-pw");
@@ -302,7 +304,6 @@ TEST_F(HostileAnswersTest, GroupsThatListGroupsCountAThousandGroupsAtMostAndEach
     // are put to the lists, nothing after them, and no level above is asked for.
     SettingsKey::SetText(L"schema", L"rfc2307bis");
     SettingsKey::SetNumber(L"timeout", 20); // Wine's client reads such an answer in about three seconds
-    auto group = [](int n) { return "cn=g" + std::to_string(n) + ",ou=groups,dc=example,dc=org"; };
     const struct {
         const char *what;
         int staffAt;    // where in the answer staff comes, 1-based
@@ -320,9 +321,9 @@ TEST_F(HostileAnswersTest, GroupsThatListGroupsCountAThousandGroupsAtMostAndEach
         server.Answer(3, {SearchDone(0)});
         std::vector<ScriptedReply> groups;
         for (int i = 1; c.repeats && i <= 10; ++i)
-            groups.push_back(SearchEntry(group(i)));
+            groups.push_back(SearchEntry(GroupDn(i)));
         for (int i = 1; i <= 1200; ++i)
-            groups.push_back(SearchEntry(i == c.staffAt ? kStaffDn : group(i)));
+            groups.push_back(SearchEntry(i == c.staffAt ? kStaffDn : GroupDn(i)));
         groups.push_back(SearchDone(0));
         server.Answer(4, std::move(groups));
         const LogonOutcome got = RunLogon(plugin, L"alice", L"alice-pw");
@@ -376,18 +377,19 @@ TEST_F(HostileAnswersTest, MemberOfValuesCountOnlyUnderBaseDn)
 // comes back as a reference, which no logon follows, and the answer names no one.
 TEST_F(HostileAnswersTest, WithMemberOfTheUserSearchGoesWithoutManageDsaItAndAReferenceNamesNoOne)
 {
-    const std::string admins = "cn=admins,ou=groups,dc=example,dc=org";
     const struct {
         const char *what;
         std::vector<ScriptedReply> userAnswer;
         int result;
     } cases[] = {
         {"the user's entry with its memberOf",
-         {SearchEntry(kAliceDn, {{"gidNumber", {"5999"}}, {"uid", {"alice"}}, {"memberOf", {admins}}}), SearchDone(0)},
+         {SearchEntry(kAliceDn, {{"gidNumber", {"5999"}}, {"uid", {"alice"}}, {"memberOf", {kAdminsDn}}}),
+          SearchDone(0)},
          1},
         {"a reference beside the user's entry",
          {SearchReference({"ldap://ldap.example.com/uid=alice,ou=people,dc=example,dc=org"}),
-          SearchEntry(kAliceDn, {{"gidNumber", {"5999"}}, {"uid", {"alice"}}, {"memberOf", {admins}}}), SearchDone(0)},
+          SearchEntry(kAliceDn, {{"gidNumber", {"5999"}}, {"uid", {"alice"}}, {"memberOf", {kAdminsDn}}}),
+          SearchDone(0)},
          0},
     };
     for (const auto &c : cases) {
@@ -404,9 +406,11 @@ TEST_F(HostileAnswersTest, WithMemberOfTheUserSearchGoesWithoutManageDsaItAndARe
         const std::vector<SeenRequest> requests = server.Requests();
         ASSERT_GE(requests.size(), 2u) << c.what;
         EXPECT_FALSE(requests[1].controls) << c.what << ": the user search carries no control";
-        for (size_t i = 2; i < requests.size(); ++i)
-            if (requests[i].op == 0x63)
+        for (size_t i = 2; i < requests.size(); ++i) {
+            if (requests[i].op == 0x63) {
                 EXPECT_TRUE(requests[i].controls) << c.what << ": the group searches still carry ManageDsaIT";
+            }
+        }
     }
 }
 

@@ -113,8 +113,9 @@ TEST_F(UserEntryTest, OnAScriptedServerOnlyTheOneEntryHoldingTheNameIsTheUser)
             if (r.op == 0x60 && !r.dn.empty())
                 bound.push_back(r.dn);
         EXPECT_EQ(bound.size(), *c.boundAs ? 1u : 0u) << c.what;
-        if (!bound.empty())
+        if (!bound.empty()) {
             EXPECT_EQ(bound[0], c.boundAs) << c.what;
+        }
     }
 }
 

@@ -51,9 +51,7 @@ TEST(ConcurrencyTest, UnloadingTheDllDuringAStalledOpeningLeavesTheHostWhole)
     EXPECT_NE(GetModuleHandleW(L"Corvane.dll"), nullptr) << "the opening thread holds its own reference";
 
     // The relay drops the stalled connection after 4 s; the thread then ends and lets go.
-    for (int i = 0; i < 100 && GetModuleHandleW(L"Corvane.dll"); ++i)
-        Sleep(100);
-    EXPECT_EQ(GetModuleHandleW(L"Corvane.dll"), nullptr) << "the thread ended and the DLL unloaded";
+    EXPECT_TRUE(AwaitCorvaneUnloaded(10000)) << "the thread ended and the DLL unloaded";
     VirtualFree(page, 0, MEM_RELEASE);
 
     // Loaded again, it works as before.

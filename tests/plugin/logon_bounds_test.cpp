@@ -87,9 +87,7 @@ TEST_F(LogonBoundsTest, OpeningsLeftBehindStayFewAndAllEndOnceTheServerLetsGo)
 
         silent.Close(); // the queued connections are reset: their StartTLS fails
     } // the host lets go of the DLL; each thread left behind holds a reference of its own
-    for (int i = 0; i < 300 && !CorvaneUnloaded(); ++i)
-        Sleep(100);
-    EXPECT_TRUE(CorvaneUnloaded()) << "every thread left behind ended, and the DLL unloaded";
+    EXPECT_TRUE(AwaitCorvaneUnloaded(30000)) << "every thread left behind ended, and the DLL unloaded";
 
     // Loaded again, with the threads gone, it opens sessions as before.
     SettingsKey::ConfigureExampleOrg(LdapPort());

@@ -19,7 +19,13 @@ constexpr size_t kErrorText = offsetof(LoginInfo, errorText);
 
 } // namespace
 
-bool CorvaneUnloaded() { return GetModuleHandleW(L"Corvane.dll") == nullptr; }
+bool AwaitCorvaneUnloaded(DWORD ms)
+{
+    const DWORD start = GetTickCount();
+    while (GetModuleHandleW(L"Corvane.dll") && GetTickCount() - start < ms)
+        Sleep(50);
+    return GetModuleHandleW(L"Corvane.dll") == nullptr;
+}
 
 CorvanePlugin::CorvanePlugin() { Load(); }
 
@@ -28,10 +34,7 @@ bool CorvanePlugin::ReloadOnceUnloaded(DWORD ms)
     if (module)
         FreeLibrary(module);
     module = nullptr;
-    const DWORD start = GetTickCount();
-    while (!CorvaneUnloaded() && GetTickCount() - start < ms)
-        Sleep(50);
-    const bool unloaded = CorvaneUnloaded();
+    const bool unloaded = AwaitCorvaneUnloaded(ms);
     Load();
     return unloaded;
 }

@@ -5,8 +5,10 @@
 
 #include <string>
 
-// True when no module of the process is Corvane.dll.
-bool CorvaneUnloaded();
+// Waits (at most `ms`) until no module of the process is Corvane.dll, which is once the host has
+// let go of it and every opening thread that holds a reference of its own has ended. True when
+// none is.
+bool AwaitCorvaneUnloaded(DWORD ms);
 
 struct CorvanePlugin {
     CorvanePlugin();

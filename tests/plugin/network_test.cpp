@@ -179,8 +179,9 @@ struct OpeningCase {
 void ExpectOpeningBoundedAndFailover(CorvanePlugin &plugin, const OpeningCase &c, bool waitForLeftBehind,
                                      std::initializer_list<bool> variants = {false, true})
 {
-    if (waitForLeftBehind)
+    if (waitForLeftBehind) {
         ASSERT_TRUE(plugin.ReloadOnceUnloaded(kLeftBehindEndMs)) << c.what << ": what the case before left ended";
+    }
     for (const bool withSecond : variants) {
         const std::shared_ptr<void> server = c.start();
         ASSERT_TRUE(server) << c.what;

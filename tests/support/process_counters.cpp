@@ -85,16 +85,3 @@ long ThreadCount()
     CloseHandle(snapshot);
     return count;
 }
-
-bool WaitForThreadsAtMost(long threads, DWORD ms)
-{
-    const DWORD start = GetTickCount();
-    for (;;) {
-        const long now = ThreadCount();
-        if (now >= 0 && now <= threads)
-            return true;
-        if (GetTickCount() - start >= ms)
-            return false;
-        Sleep(100);
-    }
-}

@@ -17,7 +17,3 @@ long HandleCount();
 
 // The process's threads, from a snapshot of the system's; -1 when none can be taken.
 long ThreadCount();
-
-// Waits (at most `ms`) until the process has at most `threads` threads: the openings a logon
-// stopped waiting for end on their own, once their servers close. True when it came to that.
-bool WaitForThreadsAtMost(long threads, DWORD ms);

@@ -250,15 +250,6 @@ int ScriptedLdapServer::ConnectionsSeen() const
     return connections_;
 }
 
-std::vector<unsigned char> ScriptedLdapServer::OpsSeen() const
-{
-    Lock lock(lock_.section);
-    std::vector<unsigned char> ops;
-    for (const SeenRequest &request : seen_)
-        ops.push_back(request.op);
-    return ops;
-}
-
 std::vector<SeenRequest> ScriptedLdapServer::Requests() const
 {
     Lock lock(lock_.section);

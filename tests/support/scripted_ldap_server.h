@@ -93,7 +93,6 @@ public:
 
     int RequestsSeen() const;    // over all connections
     int ConnectionsSeen() const;
-    std::vector<unsigned char> OpsSeen() const; // of all connections, in order
     std::vector<SeenRequest> Requests() const;
     size_t SearchesSeen() const;  // over all connections
     size_t UserBindsSeen() const; // the binds that name a DN: a user's, or a search account's

@@ -17,16 +17,13 @@ namespace {
 
 using namespace LdapReply;
 
-// The fixture fixes the domain's SID; RIDs follow the order the fixture makes its entries in.
-std::string Sid(int rid) { return SambaSid(rid); }
-
 // The lookup of the token's domain SIDs, in the token's order; a RID of 0 stands for the rest of
 // the filter, whatever it holds (the entries made last have RIDs that other fixtures' entries move).
 std::string Lookup(const std::vector<int> &rids)
 {
     std::string filter;
     for (int rid : rids)
-        filter += rid ? "(objectSid=" + Sid(rid) + ")" : "*";
+        filter += rid ? "(objectSid=" + SambaSid(rid) + ")" : "*";
     return rids.size() == 1 && rids[0] ? filter : "(|" + filter + (filter.back() == '*' ? "" : ")");
 }
 
@@ -39,8 +36,9 @@ std::vector<std::string> TokenSearches(const std::string &user, const std::vecto
     return requests;
 }
 
-// 513 Domain Users, 1112 admins, 1113 staff, 1115 helpdesk, 1116 tier2, 1117 tier3, 1118 tier4,
-// 1119 loop-a, 1120 loop-b, 1121 ops; BUILTIN\Users is in every token and never looked up.
+// RIDs follow the order the fixture makes its entries in: 513 Domain Users, 1112 admins, 1113 staff,
+// 1115 helpdesk, 1116 tier2, 1117 tier3, 1118 tier4, 1119 loop-a, 1120 loop-b, 1121 ops;
+// BUILTIN\Users is in every token and never looked up.
 class TokenGroupsSambaTest : public SambaDomainTest {};
 
 TEST_P(TokenGroupsSambaTest, TheTokenFindsEveryDepthAndTheGroupsThatHoldThePrimaryGroup)
@@ -119,8 +117,8 @@ TEST_P(TokenGroupsSambaTest, ExplainShowsTheTokenAndItsLookup)
                        "  ad_groups: token\n",
                        "search (token groups): base \"CN=pia,OU=people,DC=example,DC=com\", filter (objectClass=*), "
                        "attributes tokenGroups,objectSid -> result 0 (success), 1 entry\n",
-                       "search (token groups, lookup 1): base \"DC=example,DC=com\", filter (|(objectSid=" + Sid(513) +
-                           ")(objectSid=",
+                       "search (token groups, lookup 1): base \"DC=example,DC=com\", filter (|(objectSid=" +
+                           SambaSid(513) + ")(objectSid=",
                        "  token groups, lookup 1: CN=staff,OU=groups,DC=example,DC=com\n    not in adminGroup\n"
                        "    matches userGroup0\n",
                        "groups found by the user's tokenGroups (security groups at every depth, the primary group "
@@ -152,7 +150,7 @@ std::string DomainSid(unsigned long rid) { return BinarySid(5, {21, 1004336348, 
 // The filter element as the client sends it: (objectSid=S) for one, (|...) for more.
 std::string SidAssertion(unsigned long rid)
 {
-    return Tlv(0xA3, Tlv(0x04, "objectSid") + Tlv(0x04, Sid(static_cast<int>(rid))));
+    return Tlv(0xA3, Tlv(0x04, "objectSid") + Tlv(0x04, SambaSid(static_cast<int>(rid))));
 }
 std::string LookupFilter(const std::vector<unsigned long> &rids)
 {
@@ -181,13 +179,15 @@ protected:
     }
     void TearDown() override { SettingsKey::Remove(); }
 
-    // The searches after the user's, as the server saw them.
-    std::vector<SeenRequest> SearchesAfterTheUsers() const
+    // The searches after request `after` of their connection (2: the user's), as the server saw
+    // them from its request `from` on (0: all of them).
+    std::vector<SeenRequest> SearchesAfter(int after, size_t from = 0) const
     {
+        const std::vector<SeenRequest> all = server.Requests();
         std::vector<SeenRequest> searches;
-        for (const SeenRequest &r : server.Requests())
-            if (r.op == 0x63 && r.number > 2)
-                searches.push_back(r);
+        for (size_t i = from; i < all.size(); ++i)
+            if (all[i].op == 0x63 && all[i].number > after)
+                searches.push_back(all[i]);
         return searches;
     }
 
@@ -235,11 +235,7 @@ TEST_F(TokenGroupsScriptedTest, ATokenThatIsNoTokenFindsNothing)
         EXPECT_EQ(got.result, c.result) << c.what;
         EXPECT_EQ(got.adminSet, c.result == 1) << c.what;
         EXPECT_EQ(got.errorText, L"") << c.what;
-        std::vector<SeenRequest> all = server.Requests();
-        std::vector<SeenRequest> searches;
-        for (size_t i = before; i < all.size(); ++i)
-            if (all[i].op == 0x63 && all[i].number > 2)
-                searches.push_back(all[i]);
+        const std::vector<SeenRequest> searches = SearchesAfter(2, before);
         ASSERT_GE(searches.size(), 1u) << c.what;
         // The token alone, by a base search of the user's DN: no search of the primary group.
         EXPECT_EQ(searches[0].scope, 0) << c.what;
@@ -266,7 +262,7 @@ TEST_F(TokenGroupsScriptedTest, OnlyTheSidsOfTheUsersDomainAreLookedUp)
     const LogonOutcome got = RunLogon(plugin, L"ben", L"ben-pw");
     EXPECT_EQ(got.result, 1);
     EXPECT_TRUE(got.adminSet);
-    const std::vector<SeenRequest> searches = SearchesAfterTheUsers();
+    const std::vector<SeenRequest> searches = SearchesAfter(2);
     ASSERT_EQ(searches.size(), 2u);
     EXPECT_EQ(searches[1].filter, LookupFilter({513, 1112}));
     EXPECT_EQ(searches[1].attributes, (std::vector<std::string>{"1.1"}));
@@ -304,10 +300,7 @@ TEST_F(TokenGroupsScriptedTest, SixtyDomainSidsAreLookedUpFiftyASearch)
         const LogonOutcome got = RunLogon(plugin, L"ben", L"ben-pw");
         EXPECT_EQ(got.result, c.result) << c.what;
         EXPECT_EQ(got.errorText, L"") << c.what;
-        std::vector<SeenRequest> all = server.Requests(), lookups;
-        for (size_t i = before; i < all.size(); ++i)
-            if (all[i].op == 0x63 && all[i].number > 3)
-                lookups.push_back(all[i]);
+        const std::vector<SeenRequest> lookups = SearchesAfter(3, before);
         ASSERT_EQ(lookups.size(), c.lookups) << c.what;
         EXPECT_EQ(lookups[0].filter, LookupFilter(first)) << c.what;
         if (c.lookups == 2) {
@@ -325,7 +318,7 @@ TEST_F(TokenGroupsScriptedTest, TheSettingChoosesTheSearchesAndAnUnknownValueRef
     SettingsKey::SetText(L"ad_groups", L"in_chain");
     LogonOutcome got = RunLogon(plugin, L"ben", L"ben-pw");
     EXPECT_EQ(got.result, 1);
-    std::vector<SeenRequest> searches = SearchesAfterTheUsers();
+    std::vector<SeenRequest> searches = SearchesAfter(2);
     ASSERT_EQ(searches.size(), 2u);
     EXPECT_EQ(searches[0].filter, SidAssertion(513));
     EXPECT_EQ(searches[1].filter.substr(0, 1), "\xA9"); // the extensible match of the chain

@@ -11,7 +11,8 @@ set -eu
 file=$1
 mkdir -p "$(dirname "$file")"
 names="LDAP NOANON CLOSED RELAY RELAY2 PROVIDER CONSUMER TLS LDAPS GENERATED DROP BIS DIRSRV DIRSRV_LDAPS DYNLIST"
-set -- $(bash "$(dirname "$0")/../../scripts/free-ports.sh" 15)
+set -- $names
+set -- $(bash "$(dirname "$0")/../../scripts/free-ports.sh" $#)
 : >"$file.tmp"
 for name in $names; do
     echo "CORVANE_${name}_PORT=$1" >>"$file.tmp"

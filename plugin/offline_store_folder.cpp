@@ -1,7 +1,8 @@
 #include "offline_store_folder.h"
 
+#include "local_block.h"
+
 #include <aclapi.h>
-#include <sddl.h>
 #include <shlobj.h>
 #include <wchar.h>
 
@@ -19,10 +20,6 @@ namespace {
 struct CoTaskMemFreer {
     void operator()(void *block) const { CoTaskMemFree(block); }
 };
-struct LocalFreer {
-    void operator()(void *block) const { LocalFree(block); }
-};
-using LocalBlock = std::unique_ptr<void, LocalFreer>;
 
 bool Join(WCHAR (&to)[MAX_PATH], const WCHAR *base, const WCHAR *name)
 {
@@ -32,14 +29,6 @@ bool Join(WCHAR (&to)[MAX_PATH], const WCHAR *base, const WCHAR *name)
     wmemcpy(to, base, baseUnits);
     wmemcpy(to + baseUnits, name, nameUnits + 1);
     return true;
-}
-
-LocalBlock Descriptor(const WCHAR *sddl)
-{
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr))
-        return nullptr;
-    return LocalBlock(descriptor);
 }
 
 bool IsTrustedOwner(PSID owner)
@@ -107,7 +96,8 @@ FolderCheck CheckStoreFolders(const OfflineStorePaths &paths)
 
 bool PrepareStoreFolders(const OfflineStorePaths &paths)
 {
-    LocalBlock vendorAccess = Descriptor(kVendorFolderAccess), folderAccess = Descriptor(kOfflineFolderAccess);
+    LocalBlock vendorAccess = SecurityDescriptorOf(kVendorFolderAccess),
+               folderAccess = SecurityDescriptorOf(kOfflineFolderAccess);
     FileHandle vendor, folder;
     if (!vendorAccess || !folderAccess || !MakeFolder(paths.vendor, vendorAccess.get()) ||
         OpenFolder(paths.vendor, 0, vendor) != FolderCheck::Trusted || !MakeFolder(paths.folder, folderAccess.get()) ||

@@ -1,10 +1,7 @@
 #include "offline_store.h"
 
 #include "event_handle.h"
-
-#include <sddl.h>
-
-#include <memory>
+#include "local_block.h"
 
 namespace {
 
@@ -13,18 +10,13 @@ const WCHAR kLockName[] = L"Global\\CorvaneOfflineStore";
 // SYSTEM and Administrators alone may take it: no other user's program can hold up the writes.
 const WCHAR kLockAccess[] = L"D:P(A;;GA;;;SY)(A;;GA;;;BA)";
 
-struct LocalFreer {
-    void operator()(void *block) const { LocalFree(block); }
-};
-
 } // namespace
 
 OfflineStoreLock OfflineStoreLock::Take(DWORD waitMs)
 {
-    PSECURITY_DESCRIPTOR rawDescriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kLockAccess, SDDL_REVISION_1, &rawDescriptor, nullptr))
+    const LocalBlock descriptor = SecurityDescriptorOf(kLockAccess);
+    if (!descriptor)
         return {};
-    std::unique_ptr<void, LocalFreer> descriptor(rawDescriptor);
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
     EventHandle mutex(CreateMutexW(&attributes, FALSE, kLockName));
     if (!mutex)

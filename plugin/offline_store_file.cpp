@@ -34,8 +34,6 @@ constexpr DWORD kMoveRetryMs = 5;
 // without those privileges the flag changes nothing.
 constexpr DWORD kOpenFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
 
-bool IsNotFound(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
-
 bool ReadAll(HANDLE file, const WipedBlock &into)
 {
     DWORD done = 0;
@@ -88,7 +86,7 @@ public:
     bool Create()
     {
         // A new file takes the folder's rights now, whatever a killed writer's leftover had.
-        if (!DeleteFileW(paths_.pending) && !IsNotFound(GetLastError()))
+        if (!DeleteFileW(paths_.pending) && !IsMissingPath(GetLastError()))
             return false;
         file_ = OpenFileHandle(paths_.pending, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | kOpenFlags);
         created_ = file_ != nullptr;
@@ -163,7 +161,7 @@ OfflineStoreState ReadOfflineStore(OfflineEntries &entries)
     FileHandle file = OpenFileHandle(paths.store, GENERIC_READ | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                      OPEN_EXISTING, kOpenFlags | FILE_FLAG_SEQUENTIAL_SCAN);
     if (!file)
-        return IsNotFound(GetLastError()) ? OfflineStoreState::Missing : OfflineStoreState::Unreadable;
+        return IsMissingPath(GetLastError()) ? OfflineStoreState::Missing : OfflineStoreState::Unreadable;
     if (!IsTrustedObject(file.get(), false))
         return OfflineStoreState::Untrusted;
     LARGE_INTEGER size{};

@@ -54,11 +54,8 @@ FolderCheck OpenFolder(const WCHAR *path, DWORD access, FileHandle &folder)
     folder = OpenFileHandle(path, access | READ_CONTROL | FILE_READ_ATTRIBUTES,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
-    if (!folder) {
-        const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FolderCheck::Missing
-                                                                                : FolderCheck::Unreadable;
-    }
+    if (!folder)
+        return IsMissingPath(GetLastError()) ? FolderCheck::Missing : FolderCheck::Unreadable;
     return IsTrustedObject(folder.get(), true) ? FolderCheck::Trusted : FolderCheck::Untrusted;
 }
 

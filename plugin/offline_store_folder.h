@@ -25,6 +25,9 @@ bool GetOfflineStorePaths(OfflineStorePaths &paths);
 using FileHandle = EventHandle;
 FileHandle OpenFileHandle(const WCHAR *path, DWORD access, DWORD share, DWORD disposition, DWORD flags);
 
+// The error of a path with nothing there: the file, or a folder above it, missing.
+inline bool IsMissingPath(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
 enum class FolderCheck { Trusted, Missing, Untrusted, Unreadable };
 
 // For a read: both folders there, neither a link, each of a trusted owner (IsTrustedObject).

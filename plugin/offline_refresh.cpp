@@ -53,8 +53,6 @@ WipedText CopyPassword(const WCHAR *password)
 
 } // namespace
 
-LONG OfflineRefreshesRunning() { return refreshesRunning; }
-
 bool RefreshOfflineEntryLater(OfflineEntry &&entry, const WCHAR *password, DWORD users)
 {
     if (!password || !*password)

@@ -14,6 +14,3 @@ constexpr LONG kMaxOfflineRefreshes = 2;
 // `password` and stores the entry (StoreOfflineEntry, within `users`). False when the entry was
 // dropped: two renewals running, no memory, no thread.
 bool RefreshOfflineEntryLater(OfflineEntry &&entry, const WCHAR *password, DWORD users);
-
-// Renewals running now, for the tests' reports.
-LONG OfflineRefreshesRunning();

@@ -1,7 +1,7 @@
 #include "offline_refresh.h"
 
 #include "offline_updates.h"
-#include "text_blocks.h"
+#include "wiped_block.h"
 
 #include <memory>
 #include <new>
@@ -11,19 +11,9 @@ namespace {
 
 volatile LONG refreshesRunning = 0;
 
-// A copy of the password that is wiped before it is released.
-struct WipedTextFree {
-    void operator()(WCHAR *text) const
-    {
-        SecureZeroMemory(text, GlobalSize(text));
-        GlobalFree(text);
-    }
-};
-using WipedText = std::unique_ptr<WCHAR, WipedTextFree>;
-
 struct RefreshJob {
     OfflineEntry entry;
-    WipedText password;
+    WipedBlock password; // a copy of the password's UTF-16 and its terminator
     DWORD users = 0;
     LONG removalsSeen = 0;
     HMODULE module = nullptr; // the thread's reference to the DLL
@@ -32,8 +22,8 @@ struct RefreshJob {
 DWORD WINAPI RefreshOnThread(void *context)
 {
     RefreshJob *job = static_cast<RefreshJob *>(context);
-    if (MakePasswordVerifier(job->password.get(), job->entry.verifier)) {
-        job->password.reset();
+    if (MakePasswordVerifier(reinterpret_cast<const WCHAR *>(job->password.data()), job->entry.verifier)) {
+        job->password = WipedBlock();
         StoreOfflineEntry(std::move(job->entry), job->users, job->removalsSeen, kOfflineLockWaitMs);
     }
     const HMODULE module = job->module;
@@ -42,12 +32,12 @@ DWORD WINAPI RefreshOnThread(void *context)
     FreeLibraryAndExitThread(module, 0);
 }
 
-WipedText CopyPassword(const WCHAR *password)
+WipedBlock CopyPassword(const WCHAR *password)
 {
-    const size_t units = wcslen(password) + 1;
-    WipedText copy(static_cast<WCHAR *>(GlobalAlloc(GMEM_FIXED, units * sizeof(WCHAR))));
+    const DWORD bytes = static_cast<DWORD>((wcslen(password) + 1) * sizeof(WCHAR));
+    WipedBlock copy = WipedBlock::Allocate(bytes);
     if (copy)
-        CopyMemory(copy.get(), password, units * sizeof(WCHAR));
+        CopyMemory(copy.data(), password, bytes);
     return copy;
 }
 

@@ -1,9 +1,8 @@
 #include "search_account.h"
 
+#include "machine_protection.h"
 #include "registry_key.h"
 #include "settings.h"
-
-#include <dpapi.h>
 
 // The subkey's one name: opened under the logon's settings key, written by its full path.
 #define SEARCH_ACCOUNT_SUBKEY L"Secret"
@@ -37,16 +36,13 @@ SecretText ReadSecret(const SettingsReader &settings, const WCHAR *dn, BindFinge
     if (RegQueryValueExW(key.get(), kSearchAccountValue, nullptr, &type, blob, &bytes) != ERROR_SUCCESS ||
         type != REG_BINARY || !FingerprintBind(dn, blob, bytes, fingerprint))
         return {};
-    DATA_BLOB in{bytes, blob}, out{0, nullptr};
-    if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
-        return {};
-    SecretText secret(out.pbData, out.cbData);
+    WipedBlock clear = UnprotectForMachine(blob, bytes);
     // Stored as UTF-16 with its terminator: anything else is not our blob.
-    const WCHAR *units = secret.get();
-    if (out.cbData < 2 * sizeof(WCHAR) || out.cbData % sizeof(WCHAR) != 0 ||
-        units[out.cbData / sizeof(WCHAR) - 1] != 0)
+    const WCHAR *units = reinterpret_cast<const WCHAR *>(clear.data());
+    if (!clear || clear.bytes() < 2 * sizeof(WCHAR) || clear.bytes() % sizeof(WCHAR) != 0 ||
+        units[clear.bytes() / sizeof(WCHAR) - 1] != 0)
         return {};
-    return secret;
+    return SecretText(std::move(clear));
 }
 
 } // namespace

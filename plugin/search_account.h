@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <utility>
+
 class SettingsReader;
 
 // Where the password lives: HKLM, this subkey, this REG_BINARY value.
@@ -27,6 +29,7 @@ public:
 
     SecretText() = default;
     SecretText(BYTE *data, DWORD bytes, Release release = LocalFree) : block_(data, bytes, release) {}
+    explicit SecretText(WipedBlock &&block) : block_(std::move(block)) {}
 
     const WCHAR *get() const { return reinterpret_cast<const WCHAR *>(block_.data()); }
     // A second holder of the same text, from the same heap (LocalAlloc), wiped and released the

@@ -2,6 +2,7 @@
 
 #include "offline_store.h"
 #include "offline_store_folder.h"
+#include "text_conversion.h"
 
 #include <string.h>
 #include <wchar.h>
@@ -19,12 +20,7 @@ std::wstring GenerationName(ULONG k, ULONG i) { return L"gen" + std::to_wstring(
 
 } // namespace
 
-WideText CopyWideTextOf(const std::wstring &text)
-{
-    WideText copy = AllocWideText(text.size() + 1);
-    wmemcpy(copy.get(), text.c_str(), text.size() + 1);
-    return copy;
-}
+WideText CopyWideTextOf(const std::wstring &text) { return CopyWideText(text.c_str()); }
 
 OfflineEntry TestEntry(const std::wstring &name, ULONG groups, ULONGLONG madeAt)
 {

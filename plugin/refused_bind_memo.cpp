@@ -1,6 +1,5 @@
 #include "refused_bind_memo.h"
 
-#include <wincrypt.h>
 #include <string.h>
 #include <wchar.h>
 
@@ -13,49 +12,15 @@ bool memoHeld = false;
 BindFingerprint memoFingerprint;
 ULONGLONG memoRefusedAt = 0;
 
-class CryptContext {
-public:
-    CryptContext() = default;
-    ~CryptContext()
-    {
-        if (handle)
-            CryptReleaseContext(handle, 0);
-    }
-    CryptContext(const CryptContext &) = delete;
-    CryptContext &operator=(const CryptContext &) = delete;
-    HCRYPTPROV handle = 0;
-};
-
-class CryptHash {
-public:
-    CryptHash() = default;
-    ~CryptHash()
-    {
-        if (handle)
-            CryptDestroyHash(handle);
-    }
-    CryptHash(const CryptHash &) = delete;
-    CryptHash &operator=(const CryptHash &) = delete;
-    HCRYPTHASH handle = 0;
-};
-
 } // namespace
 
 bool FingerprintBind(const WCHAR *dn, const BYTE *blob, DWORD blobBytes, BindFingerprint &fingerprint)
 {
-    CryptContext provider;
-    CryptHash hash;
     // The DN's length first, so that no other split of the same bytes between the DN and the blob
     // names the same bind.
     const DWORD dnBytes = dn ? static_cast<DWORD>(wcslen(dn) * sizeof(WCHAR)) : 0;
-    DWORD hashBytes = sizeof fingerprint.bytes;
-    return CryptAcquireContextW(&provider.handle, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT) &&
-           CryptCreateHash(provider.handle, CALG_SHA_256, 0, 0, &hash.handle) &&
-           CryptHashData(hash.handle, reinterpret_cast<const BYTE *>(&dnBytes), sizeof dnBytes, 0) &&
-           CryptHashData(hash.handle, reinterpret_cast<const BYTE *>(dn), dnBytes, 0) &&
-           CryptHashData(hash.handle, blob, blobBytes, 0) &&
-           CryptGetHashParam(hash.handle, HP_HASHVAL, fingerprint.bytes, &hashBytes, 0) &&
-           hashBytes == sizeof fingerprint.bytes;
+    const BytePiece pieces[] = {{&dnBytes, sizeof dnBytes}, {dn, dnBytes}, {blob, blobBytes}};
+    return Sha256Of(pieces, ARRAYSIZE(pieces), fingerprint.bytes);
 }
 
 void RememberRefusedBind(const BindFingerprint &fingerprint, ULONGLONG now)

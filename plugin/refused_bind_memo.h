@@ -5,6 +5,8 @@
 // changes, or kRefusedBindMemoMs have passed.
 #pragma once
 
+#include "sha256.h"
+
 #include <windows.h>
 
 constexpr ULONGLONG kRefusedBindMemoMs = 15 * 60 * 1000;
@@ -12,7 +14,7 @@ constexpr ULONGLONG kRefusedBindMemoMs = 15 * 60 * 1000;
 // What names one bind: a SHA-256 of bind_dn and of the stored blob, which is encrypted. The
 // password itself is never part of it: the memo holds nothing that binds.
 struct BindFingerprint {
-    BYTE bytes[32] = {};
+    BYTE bytes[kSha256Bytes] = {};
 };
 
 // False when the hash could not be made (no provider, no memory).

@@ -30,19 +30,20 @@ bool ReadSchema(const SettingsReader &reader, Schema &schema)
     return read;
 }
 
-// The setting's exact text into `units`, empty when it is not set; false when it is not exact.
-bool ReadLayoutText(const SettingsReader &reader, const WCHAR *name, WCHAR (&units)[kLayoutTextUnits])
+} // namespace
+
+bool ReadLayoutText(const SettingsReader &reader, const WCHAR *name, const WCHAR *usual,
+                    WCHAR (&units)[kLayoutTextUnits])
 {
     WideText text;
     if (!reader.ReadExactText(name, text))
         return false;
+    const WCHAR *chosen = text ? text.get() : usual;
     units[0] = 0;
-    if (text)
-        lstrcpynW(units, text.get(), kLayoutTextUnits);
+    if (chosen)
+        lstrcpynW(units, chosen, kLayoutTextUnits); // a setting holds at most 1023 units
     return true; // the block is released here
 }
-
-} // namespace
 
 bool ReadAdGroups(const SettingsReader &reader, AdGroups &adGroups)
 {
@@ -60,8 +61,8 @@ bool ReadDirectoryLayout(const SettingsReader &reader, DirectoryLayout &layout)
     // ignored by one layout and obeyed by another.
     if (!reader.ReadNumber(L"nesting", 3, layout.nesting))
         return false;
-    return ReadLayoutText(reader, L"member_of", layout.memberOf) && ReadLayoutText(reader, L"domain", layout.domains) &&
-           ReadAdGroups(reader, layout.adGroups);
+    return ReadLayoutText(reader, L"member_of", nullptr, layout.memberOf) &&
+           ReadLayoutText(reader, L"domain", nullptr, layout.domains) && ReadAdGroups(reader, layout.adGroups);
 }
 
 const WCHAR *UsualAttribute(Schema schema, const WCHAR *settingName)

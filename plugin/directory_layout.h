@@ -34,6 +34,11 @@ struct DirectoryLayout {
     const WCHAR *Domains() const { return domains[0] ? domains : nullptr; }
 };
 
+// The setting's exact text into `units`, or `usual` where it is not set (empty when that is none
+// too); false when it is not stored as text or is not exact UTF-16.
+bool ReadLayoutText(const SettingsReader &reader, const WCHAR *name, const WCHAR *usual,
+                    WCHAR (&units)[kLayoutTextUnits]);
+
 // `ad_groups`: `token` (also when not set) or `in_chain`, letter case aside; false for anything else.
 bool ReadAdGroups(const SettingsReader &reader, AdGroups &adGroups);
 

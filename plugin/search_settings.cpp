@@ -5,14 +5,7 @@ namespace {
 // The setting's exact text into `units`, or the layout's usual name where it is not set.
 bool ReadSearchText(const SettingsReader &reader, Schema schema, const WCHAR *name, WCHAR (&units)[kLayoutTextUnits])
 {
-    WideText text;
-    if (!reader.ReadExactText(name, text))
-        return false;
-    const WCHAR *chosen = text ? text.get() : UsualAttribute(schema, name);
-    units[0] = 0;
-    if (chosen)
-        lstrcpynW(units, chosen, kLayoutTextUnits); // a setting holds at most 1023 units
-    return true; // the block is released here
+    return ReadLayoutText(reader, name, UsualAttribute(schema, name), units);
 }
 
 } // namespace

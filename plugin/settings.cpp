@@ -12,9 +12,9 @@ constexpr DWORD kSettingUnits = kSettingTextBytes / sizeof(WCHAR) + 1;
 // again, a plain refresh writes over.
 constexpr DWORD kWatchedChanges = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET;
 
-} // namespace
-
 bool IsTextType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
+
+} // namespace
 
 SettingsReader SettingsReader::Open(bool watchChanges)
 {

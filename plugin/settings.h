@@ -23,10 +23,6 @@ struct StoredSetting {
     DWORD bytes = 0;
 };
 
-// True for the types a text setting may be stored as: REG_SZ, and REG_EXPAND_SZ (taken as
-// stored, its references not expanded).
-bool IsTextType(DWORD type);
-
 // The settings key, opened once (KEY_QUERY_VALUE | KEY_NOTIFY) and asked, before any value is
 // read, to signal an event of its own at any change to its values or subkeys. Every read goes
 // through this one handle. Without the key, every value reads as missing.
@@ -50,7 +46,8 @@ public:
 
     // The text setting as the registry holds it, UTF-16: none when it is missing, empty, or
     // longer than 2048 bytes (1023 UTF-16 units and the terminator). False when it is stored as
-    // another type than text (and then `text` is none).
+    // another type than text, REG_SZ or REG_EXPAND_SZ (taken as stored, its references not
+    // expanded), and then `text` is none.
     bool ReadText(const WCHAR *valueName, WideText &text) const;
     // The same, for a text that goes to the directory: also false when the value is not exact
     // UTF-16 (a lone surrogate), which the client would send repaired, as another text.

@@ -19,7 +19,6 @@ public:
         bounded_ = true;
         budget_ = (static_cast<ULONGLONG>(servers) + 3) * limitSeconds * 1000;
     }
-    bool Bounded() const { return bounded_; }
 
     static constexpr ULONGLONG kUnbounded = ~0ULL;
 

@@ -122,9 +122,6 @@ struct PrimaryGroupKey {
 // the user is.
 constexpr ULONG kUserEntriesKept = 16;
 
-// What the user search asks for: the group attribute and the name's own attribute, and what the
-// layout reads of the entry. Null (all attributes) in rfc2307 without a group attribute, whose
-// list would hold no name.
 // The name the user did not type, which askBothNames asks for too; none when it is the same.
 const WCHAR *OtherName(const SearchSettings &search, const WCHAR *nameAttribute)
 {
@@ -134,6 +131,9 @@ const WCHAR *OtherName(const SearchSettings &search, const WCHAR *nameAttribute)
     return other;
 }
 
+// What the user search asks for: the group attribute and the name's own attribute, and what the
+// layout reads of the entry. Null (all attributes) in rfc2307 without a group attribute, whose
+// list would hold no name.
 WCHAR **UserSearchAttributes(const DirectoryLayout &layout, const SearchSettings &search, const WCHAR *nameAttribute,
                              WCHAR *(&attributes)[6])
 {

@@ -3,6 +3,7 @@
 // message comes where.
 #include "ldap_relay.h" // winsock2.h before windows.h
 #include "scripted_ldap_server.h"
+#include "scripted_alice.h"
 #include "corvane_plugin.h"
 #include "settings_key.h"
 #include "test_env.h"
@@ -21,16 +22,6 @@ const std::string kStaffDn = "cn=staff,ou=groups,dc=example,dc=org";
 
 // The numbered groups that the walks of groups are made of: cn=g0, cn=g1...
 std::string GroupDn(int n) { return "cn=g" + std::to_string(n) + ",ou=groups,dc=example,dc=org"; }
-
-// alice's logon on the scripted server: 1 the anonymous bind, 2 the user search, 3 the primary
-// group search, 4 the membership search, 5 her bind. These are the answers a directory gives
-// for her: primary group admins, a member of staff.
-void ScriptAlice(ScriptedLdapServer &server)
-{
-    server.Answer(2, {SearchEntry(kAliceDn, {{"gidNumber", {"5001"}}, {"uid", {"alice"}}}), SearchDone(0)});
-    server.Answer(3, {SearchEntry(kAdminsDn), SearchDone(0)});
-    server.Answer(4, {SearchEntry(kStaffDn), SearchDone(0)});
-}
 
 class HostileAnswersTest : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 // the server lets go. The real DLL, with the tests' scripted server and a listener that never
 // accepts.
 #include "scripted_ldap_server.h" // winsock2.h before windows.h
+#include "scripted_alice.h"
 #include "corvane_plugin.h"
 #include "process_counters.h"
 #include "settings_key.h"
@@ -11,8 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-using namespace LdapReply;
 
 const char kConnectionError[] = "Error connecting to server";
 
@@ -108,9 +107,7 @@ TEST_F(LogonBoundsTest, ALogonEndsWithinServersPlusThreeTimesTheLimitRestartIncl
     SettingsKey::SetNumber(L"timeout", kLimitSeconds);
     ScriptedLdapServer server(Relay2Port());
     ASSERT_TRUE(server.Listening());
-    server.Answer(2, {SearchEntry("uid=alice,ou=people,dc=example,dc=org", {{"gidNumber", {"5001"}}, {"uid", {"alice"}}}),
-                      SearchDone(0)});
-    server.Answer(3, {SearchEntry("cn=admins,ou=groups,dc=example,dc=org"), SearchDone(0)});
+    ScriptAlice(server);
     for (int connection = 1; connection <= 2; ++connection)
         for (int request = 2; request <= 4; ++request)
             server.BeforeAnswering(connection, request, [connection, request] {

@@ -2,6 +2,7 @@
 // once refused with invalidCredentials, no logon of the process sends it again, nor connects at
 // all, until another password is stored or bind_dn changes; nothing else is remembered.
 #include "scripted_ldap_server.h" // winsock2.h before windows.h
+#include "scripted_alice.h"
 #include "admin_tool.h"
 #include "corvane_plugin.h"
 #include "settings_key.h"
@@ -19,7 +20,6 @@ using namespace LdapReply;
 
 const WCHAR kReader[] = L"cn=directory-reader,dc=example,dc=org";
 const std::wstring kConnectionError = L"Error connecting to server";
-const std::string kAliceDn = "uid=alice,ou=people,dc=example,dc=org";
 
 // A bind refused with Active Directory's diagnostic text for a wrong password.
 std::string RefusedBind(int code)
@@ -27,15 +27,6 @@ std::string RefusedBind(int code)
     return Tlv(0x61, Tlv(0x0a, std::string(1, static_cast<char>(code))) + Tlv(0x04, "") +
                          Tlv(0x04, "80090308: LdapErr: DSID-0C09042F, comment: AcceptSecurityContext error, "
                                    "data 52e, v2580"));
-}
-
-// alice's logon after the session's bind: 2 the user search, 3 the primary group, 4 the
-// memberships, 5 her own bind.
-void ScriptAlice(ScriptedLdapServer &server)
-{
-    server.Answer(2, {SearchEntry(kAliceDn, {{"gidNumber", {"5001"}}, {"uid", {"alice"}}}), SearchDone(0)});
-    server.Answer(3, {SearchEntry("cn=admins,ou=groups,dc=example,dc=org"), SearchDone(0)});
-    server.Answer(4, {SearchDone(0)});
 }
 
 void StoreBindPassword(const std::string &password)

@@ -3,6 +3,7 @@
 // and never sends the user's password twice; a value stored as a type its setting is not
 // decides nothing. The real DLL, the scripted server and the tests' slapd.
 #include "scripted_ldap_server.h" // winsock2.h before windows.h
+#include "scripted_alice.h"
 #include "corvane_plugin.h"
 #include "logon_threads.h"
 #include "settings_key.h"
@@ -16,22 +17,10 @@
 
 namespace {
 
-using namespace LdapReply;
-
 const char kConnectionError[] = "Error connecting to server";
 const wchar_t kNetadmins[] = L"cn=netadmins,ou=groups,dc=example,dc=org";
 
 std::string Narrow(const std::wstring &text) { return std::string(text.begin(), text.end()); }
-
-// alice's logon on the scripted server, on every connection: 1 the anonymous bind, 2 the user
-// search, 3 the primary group (admins), 4 the memberships (staff), 5 her bind.
-void ScriptAlice(ScriptedLdapServer &server)
-{
-    server.Answer(2, {SearchEntry("uid=alice,ou=people,dc=example,dc=org", {{"gidNumber", {"5001"}}, {"uid", {"alice"}}}),
-                      SearchDone(0)});
-    server.Answer(3, {SearchEntry("cn=admins,ou=groups,dc=example,dc=org"), SearchDone(0)});
-    server.Answer(4, {SearchEntry("cn=staff,ou=groups,dc=example,dc=org"), SearchDone(0)});
-}
 
 class SettingsChangeTest : public ::testing::Test {
 protected:

@@ -50,9 +50,12 @@ msibuild "$out" -q 'CREATE TABLE `ActionText` (`Action` CHAR(72) NOT NULL, `Desc
 action() { # ACTION TYPE SOURCE TARGET
     msibuild "$out" -q "INSERT INTO CustomAction (Action, Type, Source, Target) VALUES ('$1', $2, '$3', '$4')"
 }
+sequence() { # TABLE ACTION CONDITION SEQUENCE
+    msibuild "$out" -q "INSERT INTO $1 (Action, Condition, Sequence) VALUES ('$2', '$3', $4)"
+}
 sequence_both() { # ACTION CONDITION SEQUENCE
-    msibuild "$out" -q "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('$1', '$2', $3)" \
-        -q "INSERT INTO InstallUISequence (Action, Condition, Sequence) VALUES ('$1', '$2', $3)"
+    sequence InstallExecuteSequence "$@"
+    sequence InstallUISequence "$@"
 }
 action CheckDwordProperties 1 SetupActions CheckDwordProperties
 sequence_both CheckDwordProperties "NESTING OR OFFLINE_ATTEMPTS" 101
@@ -63,10 +66,9 @@ refuse() { # ACTION CONDITION MESSAGE; the message without ' (msibuild's SQL has
     # too few for all of them at once).
     action "Mark$1" 51 InstallRefused 1
     sequence_both "Mark$1" "$2" $refused
-    msibuild "$out" -q "INSERT INTO CustomAction (Action, Type, Source, Target) VALUES ('$1', 19, '', '$3')" \
-        -q "INSERT INTO ActionText (Action, Description) VALUES ('$1', '$3')" \
-        -q "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('$1', '$2', $checks)" \
-        -q "INSERT INTO InstallUISequence (Action, Condition, Sequence) VALUES ('$1', '$2', $checks)"
+    action "$1" 19 '' "$3"
+    msibuild "$out" -q "INSERT INTO ActionText (Action, Description) VALUES ('$1', '$3')"
+    sequence_both "$1" "$2" $checks
 }
 # Windows Installer's documented rules for conditions: ~= compares without letter case; a property compared with an
 # integer is compared as one if its value converts to an integer, and the comparison is false
@@ -105,9 +107,9 @@ sequence_both ForgetRefusedPassword "BIND_PASSWORD AND InstallRefused" 129
 action SetStoreBindPassword $((51 + 8192)) StoreBindPasswordAction '[BIND_PASSWORD]'
 action StoreBindPasswordAction $((1 + 1024 + 2048 + 8192)) SetupActions StoreBindPasswordAction
 action ForgetBindPassword 1 SetupActions ForgetBindPassword
-msibuild "$out" -q "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('SetStoreBindPassword', 'BIND_PASSWORD', 1501)" \
-    -q "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('StoreBindPasswordAction', 'BIND_PASSWORD', 1502)" \
-    -q "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('ForgetBindPassword', '', 1503)"
+sequence InstallExecuteSequence SetStoreBindPassword BIND_PASSWORD 1501
+sequence InstallExecuteSequence StoreBindPasswordAction BIND_PASSWORD 1502
+sequence InstallExecuteSequence ForgetBindPassword '' 1503
 
 # The offline logons' folder, by the same two steps: its and Corvane's access lists once
 # CreateFolders (3700) has made them, and, before RemoveFiles (3500) and RemoveFolders (3600) look
@@ -117,7 +119,7 @@ action SetLockOfflineFolder 51 LockOfflineFolder '[OFFLINEDIR]'
 action LockOfflineFolder $((1 + 1024 + 2048)) SetupActions LockOfflineFolder
 action SetRemoveOfflineFolder 51 RemoveOfflineFolder '[OFFLINEDIR]'
 action RemoveOfflineFolder $((1 + 1024 + 2048)) SetupActions RemoveOfflineFolder
-msibuild "$out" -q "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('SetLockOfflineFolder', '\$OfflineFolder = 3', 3701)" \
-    -q "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('LockOfflineFolder', '\$OfflineFolder = 3', 3702)" \
-    -q "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('SetRemoveOfflineFolder', '\$OfflineFolder = 2 AND NOT UPGRADINGPRODUCTCODE', 3401)" \
-    -q "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('RemoveOfflineFolder', '\$OfflineFolder = 2 AND NOT UPGRADINGPRODUCTCODE', 3402)"
+sequence InstallExecuteSequence SetLockOfflineFolder '$OfflineFolder = 3' 3701
+sequence InstallExecuteSequence LockOfflineFolder '$OfflineFolder = 3' 3702
+sequence InstallExecuteSequence SetRemoveOfflineFolder '$OfflineFolder = 2 AND NOT UPGRADINGPRODUCTCODE' 3401
+sequence InstallExecuteSequence RemoveOfflineFolder '$OfflineFolder = 2 AND NOT UPGRADINGPRODUCTCODE' 3402

@@ -58,6 +58,9 @@ crlf_only() { # FILE: every line ends in one CR, none in two
     [ "$(grep -c -v "$cr\$" "$1")" = 0 ] && [ "$(grep -c "$cr$cr\$" "$1")" = 0 ]
 }
 same_text() { [ "$(tr -d '\r' <"$1")" = "$(tr -d '\r' <"$2")" ]; }
+msi_field() { # MSI TABLE KEY: the second field of the table's row whose first is KEY
+    msiinfo export "$1" "$2" | tr -d '\r' | awk -F'\t' -v k="$3" '$1 == k { print $2 }'
+}
 
 version=${CORVANE_VERSION:-$(tr -d ' \r\n' <"$root/VERSION")}
 case $version in
@@ -73,7 +76,7 @@ logs=$work/logs
 "$root/installer/build-msi.sh" "$work/stage" "$version" "$work/Corvane-$version.msi" "$bin/CorvaneSetup.dll" 2>/dev/null || exit 1
 "$root/installer/build-msi.sh" "$work/stage" "$newer" "$work/Corvane-$newer.msi" "$bin/CorvaneSetup.dll" 2>/dev/null || exit 1
 old="Z:$work/Corvane-$version.msi" new="Z:$work/Corvane-$newer.msi"
-packed=$(msiinfo export "$work/Corvane-$version.msi" Property | tr -d '\r' | awk -F'\t' '$1 == "UpgradeCode" { print $2 }' |
+packed=$(msi_field "$work/Corvane-$version.msi" Property UpgradeCode |
     tr -d '{}-' | awk '{ for (i = 8; i > 0; i--) p = p substr($0, i, 1)
                          for (i = 12; i > 8; i--) p = p substr($0, i, 1)
                          for (i = 16; i > 12; i--) p = p substr($0, i, 1)
@@ -112,7 +115,7 @@ done
 # listed in SecureCustomProperties; Wine's msiexec makes no such run, so only the table shows one
 # missing. Every property a Registry value is formed from writes a setting.
 for msi in "$work/Corvane-$version.msi" "$work/Corvane-$newer.msi"; do
-    secure=$(msiinfo export "$msi" Property | tr -d '\r' | awk -F'\t' '$1 == "SecureCustomProperties" { print $2 }')
+    secure=$(msi_field "$msi" Property SecureCustomProperties)
     written=$(msiinfo export "$msi" Registry | tr -d '\r' | awk -F'\t' 'NR > 3 {
         v = $5
         while (match(v, /\[[A-Za-z_][A-Za-z0-9_.]*\]/)) { print substr(v, RSTART + 1, RLENGTH - 2); v = substr(v, RSTART + RLENGTH) }
@@ -121,7 +124,7 @@ for msi in "$work/Corvane-$version.msi" "$work/Corvane-$newer.msi"; do
     unlisted=$(for p in $written; do echo ";$secure;" | grep -q ";$p;" || echo "$p"; done)
     check "$(basename "$msi"): each of them in SecureCustomProperties${unlisted:+ (not: $(echo $unlisted))}" test -z "$unlisted"
     check "$(basename "$msi"): BIND_PASSWORD secure" eval 'echo ";$secure;" | grep -q ";BIND_PASSWORD;"'
-    hidden=$(msiinfo export "$msi" Property | tr -d '\r' | awk -F'\t' '$1 == "MsiHiddenProperties" { print $2 }')
+    hidden=$(msi_field "$msi" Property MsiHiddenProperties)
     check "$(basename "$msi"): BIND_PASSWORD and the deferred action's data hidden" \
         eval 'echo ";$hidden;" | grep -q ";BIND_PASSWORD;" && echo ";$hidden;" | grep -q ";StoreBindPasswordAction;"'
     # The actions that store the password and set and remove the store's folder: deferred (1024),
@@ -131,7 +134,7 @@ for msi in "$work/Corvane-$version.msi" "$work/Corvane-$newer.msi"; do
         "RemoveOfflineFolder $((1 + 1024 + 2048)) the store's folder removed"; do
         action=${case%% *} rest=${case#* }
         expected=${rest%% *} what=${rest#* }
-        type=$(msiinfo export "$msi" CustomAction | tr -d '\r' | awk -F'\t' -v a="$action" '$1 == a { print $2 }')
+        type=$(msi_field "$msi" CustomAction "$action")
         check "$(basename "$msi"): $what by a deferred action as SYSTEM ($action, type $type)" test "$type" = "$expected"
     done
 done
@@ -198,7 +201,7 @@ check "uninstalled: the store's folder and its files gone, no empty Corvane fold
 # The old version's removal by a major upgrade, as Windows makes it: the store stays.
 msiexec /i "$old"
 put_store
-upgrading=$(msiinfo export "$work/Corvane-$newer.msi" Property | tr -d '\r' | awk -F'\t' '$1 == "ProductCode" { print $2 }')
+upgrading=$(msi_field "$work/Corvane-$newer.msi" Property ProductCode)
 msiexec /x "$old" UPGRADINGPRODUCTCODE="$upgrading"
 check "removed for an upgrade: the product gone, the store kept" eval 'test -z "$(version)" && store_kept'
 rm -rf "$data"

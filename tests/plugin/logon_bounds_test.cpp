@@ -13,9 +13,7 @@
 
 namespace {
 
-const char kConnectionError[] = "Error connecting to server";
-
-std::string Narrow(const std::wstring &text) { return std::string(text.begin(), text.end()); }
+const std::wstring kConnectionError = L"Error connecting to server";
 
 // A port whose listener never accepts: the kernel completes each connection and keeps what the
 // client sends (the StartTLS request), and nothing ever answers. Closing the listener resets
@@ -61,7 +59,7 @@ TEST_F(LogonBoundsTest, OpeningsLeftBehindStayFewAndAllEndOnceTheServerLetsGo)
         ASSERT_TRUE(plugin.UserLogin);
         // A refused connection first, so that what the client starts once for the process is
         // there before the count.
-        EXPECT_EQ(Narrow(RunLogon(plugin, L"alice", L"alice-pw").errorText), kConnectionError);
+        EXPECT_EQ(RunLogon(plugin, L"alice", L"alice-pw").errorText, kConnectionError);
         ASSERT_TRUE(plugin.ReloadOnceUnloaded(10000)) << "nothing left behind by a refused connection";
         const long before = ThreadCount();
         ASSERT_GT(before, 0);
@@ -75,7 +73,7 @@ TEST_F(LogonBoundsTest, OpeningsLeftBehindStayFewAndAllEndOnceTheServerLetsGo)
             const LogonOutcome got = RunLogon(plugin, L"alice", L"alice-pw");
             const DWORD ms = GetTickCount() - start;
             EXPECT_EQ(got.result, 0) << "logon " << i;
-            EXPECT_EQ(Narrow(got.errorText), kConnectionError) << "logon " << i << ": as a silent server";
+            EXPECT_EQ(got.errorText, kConnectionError) << "logon " << i << ": as a silent server";
             EXPECT_LT(ms, 3500u) << "logon " << i;
             quick += ms < 500;
         }

@@ -17,10 +17,8 @@
 
 namespace {
 
-const char kConnectionError[] = "Error connecting to server";
+const wchar_t kConnectionError[] = L"Error connecting to server";
 const wchar_t kNetadmins[] = L"cn=netadmins,ou=groups,dc=example,dc=org";
-
-std::string Narrow(const std::wstring &text) { return std::string(text.begin(), text.end()); }
 
 class SettingsChangeTest : public ::testing::Test {
 protected:
@@ -163,7 +161,7 @@ TEST_F(SettingsChangeTest, AValueStoredAsATypeItsSettingIsNotDecidesNothing)
         const wchar_t *name;
         DWORD type;
         std::vector<BYTE> stored;
-        const char *errorText; // the connection error where no session may be opened
+        const wchar_t *errorText; // the connection error where no session may be opened
     } cases[] = {
         {"port as a REG_DWORD", L"port", REG_DWORD, dword, kConnectionError},
         {"server as REG_BINARY", L"server", REG_BINARY, text(L"127.0.0.1"), kConnectionError},
@@ -172,10 +170,10 @@ TEST_F(SettingsChangeTest, AValueStoredAsATypeItsSettingIsNotDecidesNothing)
         {"schema as a REG_DWORD", L"schema", REG_DWORD, dword, kConnectionError},
         {"nesting as text", L"nesting", REG_SZ, text(L"3"), kConnectionError},
         {"bind_dn as REG_BINARY", L"bind_dn", REG_BINARY, text(L"cn=reader,dc=example,dc=org"), kConnectionError},
-        {"base_dn as REG_BINARY", L"base_dn", REG_BINARY, text(L"ou=groups,dc=example,dc=org"), ""},
-        {"user_attribute as REG_MULTI_SZ", L"user_attribute", REG_MULTI_SZ, text(std::wstring(L"uid\0", 4)), ""},
+        {"base_dn as REG_BINARY", L"base_dn", REG_BINARY, text(L"ou=groups,dc=example,dc=org"), L""},
+        {"user_attribute as REG_MULTI_SZ", L"user_attribute", REG_MULTI_SZ, text(std::wstring(L"uid\0", 4)), L""},
         {"a list entry as REG_BINARY", L"adminGroup0", REG_BINARY, text(L"cn=admins,ou=groups,dc=example,dc=org"),
-         ""},
+         L""},
     };
     for (const auto &c : cases) {
         SettingsKey::ConfigureExampleOrg(LdapPort());
@@ -184,7 +182,7 @@ TEST_F(SettingsChangeTest, AValueStoredAsATypeItsSettingIsNotDecidesNothing)
         const LogonOutcome got = RunLogon(plugin, L"alice", L"alice-pw");
         EXPECT_EQ(got.result, 0) << c.what;
         EXPECT_FALSE(got.adminSet) << c.what;
-        EXPECT_EQ(Narrow(got.errorText), c.errorText) << c.what;
+        EXPECT_EQ(got.errorText, c.errorText) << c.what;
     }
     // The same values stored as their settings are: alice logs on.
     SettingsKey::ConfigureExampleOrg(LdapPort());

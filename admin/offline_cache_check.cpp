@@ -1,7 +1,6 @@
 #include "offline_cache_check.h"
 
 #include "connection_settings.h"
-#include "offline_entry.h"
 #include "offline_settings.h"
 #include "stored_type_text.h"
 #include "utf8_text.h"
@@ -11,25 +10,21 @@
 namespace {
 
 struct CacheNumber {
-    const WCHAR *name;
-    DWORD fallback;
-    DWORD least, most;   // the range a logon takes
-    const char *unit;    // "days"
-    const char *meaning; // with the range, for the setting's line
+    const OfflineNumber &setting; // its name, default and range, as the plug-in reads it
+    const char *unit;             // "days"
+    const char *meaning;          // with the range, for the setting's line
 };
 
-const CacheNumber kDays = {L"offline_days", 0, 0, kMaxOfflineDays, "days",
-                           "days a cached entry is used: 1 to 365; 0: no offline cache"};
-const CacheNumber kUsers = {L"offline_users", kDefaultOfflineUsers, 1, kMaxOfflineUsers, "users",
-                            "users kept: 1 to 50"};
-const CacheNumber kAttempts = {L"offline_attempts", kDefaultOfflineAttempts, 0, MAXDWORD, "wrong passwords",
+const CacheNumber kDays = {kOfflineDays, "days", "days a cached entry is used: 1 to 365; 0: no offline cache"};
+const CacheNumber kUsers = {kOfflineUsers, "users", "users kept: 1 to 50"};
+const CacheNumber kAttempts = {kOfflineAttempts, "wrong passwords",
                                "wrong passwords in a row a cached user may give; 0: no cached logon"};
 
 std::string Wanted(const CacheNumber &number)
 {
     std::string wanted = std::string("a REG_DWORD of ") + number.unit;
-    if (number.most != MAXDWORD)
-        wanted += ", " + std::to_string(number.least) + " to " + std::to_string(number.most);
+    if (number.setting.most != MAXDWORD)
+        wanted += ", " + std::to_string(number.setting.least) + " to " + std::to_string(number.setting.most);
     return wanted;
 }
 
@@ -38,20 +33,20 @@ std::string Wanted(const CacheNumber &number)
 // then refused as if no server answered.
 bool CheckNumber(CheckRun &run, const CacheNumber &number, DWORD &value)
 {
-    const StoredValue *stored = FindValue(run.values, number.name);
-    if (!run.settings.ReadNumber(number.name, number.fallback, value)) {
-        run.report.Problem(number.name, "not understood (" + Wanted(number) + "): " +
-                                            StoredAs(stored->type, stored->bytes) +
-                                            ", which Corvane does not read: every logon is refused with \"Error "
-                                            "connecting to server\": store a REG_DWORD");
+    const WCHAR *name = number.setting.name;
+    const StoredValue *stored = FindValue(run.values, name);
+    if (!run.settings.ReadNumber(name, number.setting.fallback, value)) {
+        run.report.Problem(name, "not understood (" + Wanted(number) + "): " + StoredAs(stored->type, stored->bytes) +
+                                     ", which Corvane does not read: every logon is refused with \"Error connecting to "
+                                     "server\": store a REG_DWORD");
         return false;
     }
-    if (value < number.least || value > number.most) {
-        run.report.Problem(number.name, std::to_string(value) + ": out of range (" + Wanted(number) +
-                                            "): every logon is refused with \"Error connecting to server\"");
+    if (!number.setting.InRange(value)) {
+        run.report.Problem(name, std::to_string(value) + ": out of range (" + Wanted(number) +
+                                     "): every logon is refused with \"Error connecting to server\"");
         return false;
     }
-    run.report.Line("  " + Utf8(number.name) + ": " + std::to_string(value) + (stored ? "" : ", the default") + " (" +
+    run.report.Line("  " + Utf8(name) + ": " + std::to_string(value) + (stored ? "" : ", the default") + " (" +
                     number.meaning + ")");
     return true;
 }
@@ -66,8 +61,8 @@ void CheckOfflineCache(CheckRun &run)
     if (days == 0) {
         // Not read at all: a stale value left behind refuses nothing.
         for (const CacheNumber *number : {&kUsers, &kAttempts})
-            if (FindValue(run.values, number->name))
-                run.report.Warning(number->name, "read only with offline_days set: ignored");
+            if (FindValue(run.values, number->setting.name))
+                run.report.Warning(number->setting.name, "read only with offline_days set: ignored");
         return;
     }
     DWORD users = 0, attempts = 0;

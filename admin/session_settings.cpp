@@ -1,11 +1,12 @@
 #include "session_settings.h"
 
-#include "offline_entry.h"
 #include "offline_settings.h"
 #include "stored_type_text.h"
 #include "utf8_text.h"
 
 #include <wchar.h>
+
+#include <utility>
 
 namespace {
 
@@ -66,14 +67,16 @@ SessionRefusal SearchRefusal(const SettingsReader &reader)
 // reader refused, and the settings an entry is made under, where one is not text.
 SessionRefusal OfflineRefusal(const SettingsReader &reader)
 {
-    DWORD days = 0, users = 0;
-    if (!reader.ReadNumber(L"offline_days", 0, days) || days > kMaxOfflineDays)
-        return Refusal(reader, L"offline_days", true, "a REG_DWORD of days, at most 365");
-    if (!reader.ReadNumber(L"offline_users", kDefaultOfflineUsers, users) || users == 0 || users > kMaxOfflineUsers)
-        return Refusal(reader, L"offline_users", true, "a REG_DWORD of users, 1 to 50");
-    DWORD attempts = 0;
-    if (!reader.ReadNumber(L"offline_attempts", kDefaultOfflineAttempts, attempts))
-        return Refusal(reader, L"offline_attempts", true, "a REG_DWORD of wrong passwords");
+    const std::pair<const OfflineNumber &, const char *> numbers[] = {
+        {kOfflineDays, "a REG_DWORD of days, at most 365"},
+        {kOfflineUsers, "a REG_DWORD of users, 1 to 50"},
+        {kOfflineAttempts, "a REG_DWORD of wrong passwords"},
+    };
+    for (const auto &[number, wanted] : numbers) {
+        DWORD value = 0;
+        if (!reader.ReadNumber(number.name, number.fallback, value) || !number.InRange(value))
+            return Refusal(reader, number.name, true, wanted);
+    }
     for (const WCHAR *name : {L"server", L"base_dn", L"user_container", L"schema"}) {
         WideText text;
         if (!reader.ReadText(name, text))

@@ -1,6 +1,7 @@
 #include "setting_names.h"
 
 #include "group_lists.h"
+#include "offline_settings.h"
 
 #include <wchar.h>
 
@@ -51,12 +52,12 @@ std::wstring ListEntryName(const WCHAR *list, int index)
 
 bool IsNumberSetting(const std::wstring &name)
 {
-    return IsOneOf(name, {L"nesting", L"required", L"timeout", L"offline_days", L"offline_users", L"offline_attempts"});
+    return IsOneOf(name, {L"nesting", L"required", L"timeout"}) || IsOfflineCacheSetting(name);
 }
 
 bool IsOfflineCacheSetting(const std::wstring &name)
 {
-    return IsOneOf(name, {L"offline_days", L"offline_users", L"offline_attempts"});
+    return IsOneOf(name, {kOfflineDays.name, kOfflineUsers.name, kOfflineAttempts.name});
 }
 
 bool IsTextSetting(const std::wstring &name)

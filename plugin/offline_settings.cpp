@@ -6,16 +6,16 @@
 bool ReadOfflineSettings(const SettingsReader &settings, OfflineSettings &offline)
 {
     offline = OfflineSettings();
-    if (!settings.ReadNumber(L"offline_days", 0, offline.days))
+    if (!settings.ReadNumber(kOfflineDays.name, kOfflineDays.fallback, offline.days))
         return false;
     // With the cache off the other two say nothing, and are not read: a stale value left behind
     // must not refuse logons that never use them.
     if (offline.days == 0)
         return true;
-    if (!settings.ReadNumber(L"offline_users", kDefaultOfflineUsers, offline.users) ||
-        !settings.ReadNumber(L"offline_attempts", kDefaultOfflineAttempts, offline.attempts))
+    if (!settings.ReadNumber(kOfflineUsers.name, kOfflineUsers.fallback, offline.users) ||
+        !settings.ReadNumber(kOfflineAttempts.name, kOfflineAttempts.fallback, offline.attempts))
         return false;
-    return offline.days <= kMaxOfflineDays && offline.users >= 1 && offline.users <= kMaxOfflineUsers;
+    return kOfflineDays.InRange(offline.days) && kOfflineUsers.InRange(offline.users);
 }
 
 bool ReadDirectoryIdentity(const SettingsReader &settings, DirectoryIdentity &directory)

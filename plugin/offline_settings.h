@@ -1,14 +1,26 @@
 // The offline logon's settings: offline_days, offline_users, offline_attempts (REG_DWORD).
 #pragma once
 
+#include "offline_entry.h"
+
 #include <windows.h>
 
 class SettingsReader;
-struct DirectoryIdentity;
 
 constexpr DWORD kMaxOfflineDays = 365;
 constexpr DWORD kDefaultOfflineUsers = 10; // Windows' own default for its cached logons
 constexpr DWORD kDefaultOfflineAttempts = 5;
+
+// One of the three as ReadOfflineSettings takes it: the value that stands for it where it is not
+// set, and the range outside which a logon is refused. corvane-admin names its faults by these.
+struct OfflineNumber {
+    const WCHAR *name;
+    DWORD fallback, least, most;
+    bool InRange(DWORD value) const { return value >= least && value <= most; }
+};
+constexpr OfflineNumber kOfflineDays = {L"offline_days", 0, 0, kMaxOfflineDays};
+constexpr OfflineNumber kOfflineUsers = {L"offline_users", kDefaultOfflineUsers, 1, kMaxOfflineUsers};
+constexpr OfflineNumber kOfflineAttempts = {L"offline_attempts", kDefaultOfflineAttempts, 0, MAXDWORD};
 
 struct OfflineSettings {
     DWORD days = 0;                            // 0: no cache at all, nothing written or read

@@ -134,8 +134,9 @@ std::string MissReason(OfflineMiss why, const DirectoryIdentity &directory, cons
         const int index = FindOfflineEntry(*entries, directory, names);
         if (index < 0)
             return "the user's cached entry had expired (offline_days " + std::to_string(days) + ")";
-        const ULONGLONG madeAt = entries->At(static_cast<ULONG>(index)).madeAt, now = OfflineClockNow();
-        if (madeAt > now)
+        const OfflineEntry &entry = entries->At(static_cast<ULONG>(index));
+        const ULONGLONG madeAt = entry.madeAt, now = OfflineClockNow();
+        if (OfflineEntryAheadOfClock(entry, now))
             return "the user's cached entry is dated " + UtcTime(madeAt) +
                    ", later than this machine's clock: it counts as expired";
         return "the user's cached entry was made " + UtcTime(madeAt) + ", " + Duration(now - madeAt) +

@@ -23,7 +23,6 @@ std::string Setting(const char *name, const WideText &text)
 
 } // namespace
 
-
 std::string UtcTime(ULONGLONG fileTime)
 {
     const FILETIME time = {static_cast<DWORD>(fileTime), static_cast<DWORD>(fileTime >> 32)};

@@ -12,8 +12,6 @@
 
 namespace {
 
-// What the plug-in takes for a day, in FILETIME units (LookUpCache's own reckoning).
-
 void PrintEntry(const OfflineEntry &entry, const OfflineSettings &offline, bool offlineRead,
                 const DirectoryIdentity *today, ULONGLONG now)
 {
@@ -21,10 +19,11 @@ void PrintEntry(const OfflineEntry &entry, const OfflineSettings &offline, bool 
     PrintWide(entry.accountName ? entry.accountName.get() : entry.userDn.get());
     PrintLine("");
     PrintEntryNames(entry, "  ");
+    const bool ahead = OfflineEntryAheadOfClock(entry, now);
     PrintFormat("  made: %s, %s\n", UtcTime(entry.madeAt).c_str(),
-                entry.madeAt > now ? "later than this machine's clock: it counts as expired"
-                                   : (Duration(now - entry.madeAt) + " ago").c_str());
-    if (offlineRead && offline.days && entry.madeAt <= now && !OfflineEntryCurrent(entry, offline.days, now))
+                ahead ? "later than this machine's clock: it counts as expired"
+                      : (Duration(now - entry.madeAt) + " ago").c_str());
+    if (offlineRead && offline.days && !ahead && !OfflineEntryCurrent(entry, offline.days, now))
         PrintFormat("    older than offline_days (%lu): never used again; the user's next online logon renews it\n",
                     static_cast<unsigned long>(offline.days));
     PrintFormat("  groups: %lu\n", static_cast<unsigned long>(entry.groups.Count()));

@@ -58,11 +58,16 @@ inline ULONGLONG OfflineEntryExpiry(const OfflineEntry &entry, DWORD days)
 {
     return entry.madeAt + days * kFileTimeUnitsPerDay;
 }
-// The entry may decide at `now`: made no later than now (a clock set back makes it expired, or
-// it could be used for ever) and less than `days` before it.
+// Made later than `now`: the clock was set back since, and the entry counts as expired, or it
+// could be used for ever.
+inline bool OfflineEntryAheadOfClock(const OfflineEntry &entry, ULONGLONG now)
+{
+    return entry.madeAt > now;
+}
+// The entry may decide at `now`: not ahead of the clock, and made less than `days` before now.
 inline bool OfflineEntryCurrent(const OfflineEntry &entry, DWORD days, ULONGLONG now)
 {
-    return entry.madeAt <= now && now < OfflineEntryExpiry(entry, days);
+    return !OfflineEntryAheadOfClock(entry, now) && now < OfflineEntryExpiry(entry, days);
 }
 // Wrong passwords the entry still allows under offline_attempts `attempts`.
 inline DWORD OfflineAttemptsLeft(const OfflineEntry &entry, DWORD attempts)

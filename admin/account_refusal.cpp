@@ -29,8 +29,6 @@ const AccountRefusal kRefusals[] = {
      "administrator sets one without \"User must change password at next logon\""},
 };
 
-bool IsHexDigit(WCHAR c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F'); }
-
 // "data 775" at `text`, as one word of hex digits ended by a comma, a blank or the text's end.
 bool MatchesData(const WCHAR *text, const char *data)
 {
@@ -40,7 +38,7 @@ bool MatchesData(const WCHAR *text, const char *data)
         if (c != static_cast<WCHAR>(data[i]))
             return false;
     }
-    return !IsHexDigit(text[i]) && (text[i] == L',' || text[i] == L' ' || text[i] == 0);
+    return text[i] == L',' || text[i] == L' ' || text[i] == 0;
 }
 
 } // namespace

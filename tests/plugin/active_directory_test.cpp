@@ -6,8 +6,6 @@
 #include "logon_rows.h"
 #include "samba_domain_test.h"
 #include "settings_key.h"
-#include "slapd_log.h"
-#include "test_env.h"
 
 #include <gtest/gtest.h>
 

@@ -49,6 +49,17 @@ function hex(s,    i, c, n) {
 }
 function ours(ret,    r) { r = hex(ret); return base >= 0 && r >= base && r < base + size }
 function fail(msg) { failures++; if (failures <= 40) print "FAIL line " NR ": " msg }
+# A line's thread: its first field up to the colon.
+function thread_of(field) { return substr(field, 1, index(field, ":") - 1) }
+# What a Ret line, or the host's RET of an export, says the call returned.
+function retval(line,    r) { r = line; sub(/^.*retval=/, "", r); sub(/ .*/, "", r); return r }
+# A Call line: its thread (tid), function (fn), argument list (list) and the list's words, arg[1..n].
+function read_call() {
+    tid = thread_of($1)
+    fn = $0; sub(/^.*:Call [A-Za-z0-9]+\./, "", fn); sub(/\(.*/, "", fn)
+    list = $0; sub(/^[^(]*\(/, "", list); sub(/\) ret=[0-9a-f]+$/, "", list)
+    n = args(list, arg)
+}
 # The hex words of an argument list, strings removed (DNs hold commas). Each made a plain string:
 # split() gives numeric strings, and two of them such as 000000e4 and 000000e8 (both zero
 # times a power of ten) would compare equal.
@@ -211,7 +222,7 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
 # A thread of Corvane's own starts: it opens one session, and ends with FreeLibraryAndExitThread.
 /^[0-9A-Fa-f]+:Starting thread proc / {
     if (!ours($4)) next
-    tid = substr($1, 1, index($1, ":") - 1)
+    tid = thread_of($1)
     if (role[tid] != "") fail("thread " tid " started again before it ended")
     role[tid] = "opening"; readEndsAtStart[tid] = readEnds
     if (++threadsStarted > threadsCreated) fail("a thread at Corvane's code that Corvane never created")
@@ -226,7 +237,7 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
 
 # The host's calls of Corvane's exports (+snoop): where a logon, or IsRequired, starts and ends.
 /^[0-9A-Fa-f]+:CALL Corvane\.[A-Za-z]+\(/ {
-    tid = substr($1, 1, index($1, ":") - 1)
+    tid = thread_of($1)
     fn = $2; sub(/^Corvane\./, "", fn); sub(/\(.*/, "", fn)
     if (inExport[tid] != "") fail(fn " called inside " inExport[tid])
     inExport[tid] = fn
@@ -241,9 +252,9 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
     next
 }
 /^[0-9A-Fa-f]+:RET  Corvane\.[A-Za-z]+\(/ {
-    tid = substr($1, 1, index($1, ":") - 1)
+    tid = thread_of($1)
     fn = $2; sub(/^Corvane\./, "", fn); sub(/\(.*/, "", fn)
-    rv = $0; sub(/^.*retval=/, "", rv); sub(/ .*/, "", rv)
+    rv = retval($0)
     if (inExport[tid] != fn) fail(fn " returned, but " (inExport[tid] == "" ? "nothing" : inExport[tid]) " was called")
     inExport[tid] = ""
     if (keyOpen[tid]) fail(fn " returned with the settings key open")
@@ -271,7 +282,7 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
 /:Call KERNEL32\.GlobalFree\(/ {
     split($0, a, /[()]/)
     b = a[2]
-    t = substr($1, 1, index($1, ":") - 1)
+    t = thread_of($1)
     if ((b in heldAtUnbind) && role[t] != "renewal")
         fail("a global block held at the unbind of line " heldAtUnbind[b] ", freed after it by thread " t ", not by the renewal it went to")
     if ((b in live) && live[b] == "global") { release(b); globalFrees++ }
@@ -281,10 +292,7 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
 
 /:Call (wldap32|KERNEL32|advapi32|crypt32)\./ {
     if (!ours(substr($NF, 5))) next
-    tid = substr($1, 1, index($1, ":") - 1)
-    fn = $0; sub(/^.*:Call [A-Za-z0-9]+\./, "", fn); sub(/\(.*/, "", fn)
-    list = $0; sub(/^[^(]*\(/, "", list); sub(/\) ret=[0-9a-f]+$/, "", list)
-    n = args(list, arg)
+    read_call()
     pending[tid] = fn
     for (i = 1; i <= n; i++) pendingArg[tid, i] = arg[i]
     # A message that a call may or may not have handed over (StartTLS's, a failed ldap_result's)
@@ -694,9 +702,9 @@ BEGIN { size = hex(size_hex); base = -1; failures = 0 }
 
 /:Ret  (wldap32|KERNEL32|advapi32|crypt32)\./ {
     if (!ours(substr($NF, 5))) next
-    tid = substr($1, 1, index($1, ":") - 1)
+    tid = thread_of($1)
     fn = pending[tid]
-    rv = $0; sub(/^.*retval=/, "", rv); sub(/ .*/, "", rv)
+    rv = retval($0)
     s = pendingArg[tid, 1]
     if (fn == "CryptUnprotectData") {
         b = window_take(tid)

@@ -15,8 +15,6 @@
 # CNG handle, a token, GetSecurityInfo's descriptor) is counted per thread until a later call
 # names it; only one obtained after that value was last released can be it.
 
-function thread_of(line) { return substr(line, 1, index(line, ":") - 1) }
-
 # The block a call that allocates its output handed over, or "" when the trace shows none or
 # several (then it is counted, not named).
 function window_take(t,    k, parts, found, n) {
@@ -105,7 +103,7 @@ BEGIN {
         t = thread_of($1)
         if (t in window) {
             if ($1 ~ /:Ret$/) {
-                rv = $0; sub(/^.*retval=/, "", rv); sub(/ .*/, "", rv)
+                rv = retval($0)
                 if ($2 ~ /Alloc\(/ && rv != "00000000") windowBlock[t, rv] = 1
             } else if ($2 ~ /Free\(/) {
                 p = $2; sub(/^[^(]*\(/, "", p); sub(/[,)].*/, "", p)
@@ -123,7 +121,7 @@ BEGIN {
 }
 /^[0-9A-Fa-f]+:RET  Corvane\.UserLogin\(/ {
     t = thread_of($1)
-    rv = $0; sub(/^.*retval=/, "", rv); sub(/ .*/, "", rv)
+    rv = retval($0)
     if (renewalMadeInLogon[t] && rv != "00000001") fail("a renewal made by a logon that was refused")
     if (cacheChecked[t] && rv == "00000001") cachedLogons++
 }
@@ -143,10 +141,7 @@ BEGIN {
 }
 
 /:Call [A-Za-z0-9]+\.[A-Za-z0-9]+\(/ && ours(substr($NF, 5)) {
-    tid = thread_of($1)
-    fn = $0; sub(/^.*:Call [A-Za-z0-9]+\./, "", fn); sub(/\(.*/, "", fn)
-    list = $0; sub(/^[^(]*\(/, "", list); sub(/\) ret=[0-9a-f]+$/, "", list)
-    n = args(list, arg)
+    read_call()
     p = arg[1]
     handled = 1
     if (fn ~ /^BCrypt/) {
@@ -282,7 +277,7 @@ BEGIN {
         # the other file's
     } else {
         fn = storeCall[tid]; delete storeCall[tid]
-        rv = $0; sub(/^.*retval=/, "", rv); sub(/ .*/, "", rv)
+        rv = retval($0)
         p = storeArg[tid, 1]
         if (fn == "BCryptOpenAlgorithmProvider") {
             if (rv == "00000000") obtained("algorithm", "", "")

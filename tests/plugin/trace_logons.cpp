@@ -4,6 +4,7 @@
 #include "scripted_ldap_server.h"
 #include "admin_tool.h"
 #include "corvane_plugin.h"
+#include "offline_store.h"
 #include "offline_store_access.h"
 #include "settings_key.h"
 #include "slapd_log.h"
@@ -358,14 +359,10 @@ private:
     static DWORD WINAPI Hold(void *context)
     {
         StoreLock &lock = *static_cast<StoreLock *>(context);
-        HANDLE mutex = CreateMutexW(nullptr, FALSE, L"Global\\CorvaneOfflineStore");
-        lock.takenByThread_ = mutex && WaitForSingleObject(mutex, 5000) == WAIT_OBJECT_0;
+        const OfflineStoreLock held = OfflineStoreLock::Take(5000);
+        lock.takenByThread_ = static_cast<bool>(held);
         SetEvent(lock.taken_);
         WaitForSingleObject(lock.letGo_, 60000);
-        if (lock.takenByThread_)
-            ReleaseMutex(mutex);
-        if (mutex)
-            CloseHandle(mutex);
         return 0;
     }
 

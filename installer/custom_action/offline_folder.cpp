@@ -7,20 +7,16 @@
 //    upgrade uninstalls the old version first, which RemoveFile cannot tell from an uninstall:
 //    every upgrade would forget the cached logons.
 #include "action_support.h"
+#include "local_block.h"
 #include "offline_store_folder.h"
 
 #include <aclapi.h>
 #include <msiquery.h>
-#include <sddl.h>
 #include <wchar.h>
 
 #include <memory>
 
 namespace {
-
-struct LocalFreer {
-    void operator()(void *block) const { LocalFree(block); }
-};
 
 struct FindCloser {
     void operator()(HANDLE search) const { FindClose(search); }
@@ -46,12 +42,11 @@ bool OfflineFolder(MSIHANDLE install, WCHAR (&folder)[MAX_PATH])
 // to what the folder holds already (a store kept through an upgrade), replacing what it inherited.
 bool SetAccess(MSIHANDLE install, const WCHAR *folder, const WCHAR *sddl)
 {
-    PSECURITY_DESCRIPTOR rawDescriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &rawDescriptor, nullptr)) {
+    const LocalBlock descriptor = SecurityDescriptorOf(sddl);
+    if (!descriptor) {
         Log(install, L"Corvane: the access list %ls was not understood (error %lu).", sddl, GetLastError());
         return false;
     }
-    std::unique_ptr<void, LocalFreer> descriptor(rawDescriptor);
     BOOL present = FALSE;
     BOOL defaulted = FALSE;
     PACL dacl = nullptr;
@@ -107,7 +102,7 @@ extern "C" UINT WINAPI RemoveOfflineFolder(MSIHANDLE install)
     const HANDLE rawSearch = FindFirstFileW(path, &found);
     if (rawSearch == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+        if (!IsMissingPath(error))
             Log(install, L"Corvane: %ls could not be listed (error %lu).", folder, error);
         return ERROR_SUCCESS;
     }

@@ -3,7 +3,6 @@
 #include "account_name.h"
 #include "directory_layout.h"
 #include "offline_entry_text.h"
-#include "offline_names.h"
 #include "offline_store.h"
 #include "offline_store_folder.h"
 #include "offline_updates.h"
@@ -32,8 +31,6 @@ void WarnWithoutPrivileges()
         PrintError("corvane-admin: warning: the backup and restore privileges could not be enabled (run as an "
                    "administrator, elevated)\n");
 }
-
-bool IsNotFound(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 // One entry the name found, as it was before it went.
 struct Forgotten {
@@ -86,14 +83,11 @@ int RunOfflineForget(const WCHAR *userName)
             directories.push_back(std::move(copy));
     }
     for (const DirectoryIdentity &directory : directories) {
-        const size_t before = forgotten.size();
-        // The same loop as ForgetOfflineUser's, on this copy, to name what it takes away.
-        for (int index; (index = FindOfflineEntry(*entries, directory, names)) >= 0;) {
-            forgotten.push_back({entries->At(static_cast<ULONG>(index)).userDn.get(), DirectoryText(directory)});
-            entries->RemoveAt(static_cast<ULONG>(index));
-        }
-        if (forgotten.size() != before && !ForgetOfflineUser(directory, nullptr, names, kOfflineLockWaitMs))
+        DnList removed;
+        if (!ForgetOfflineUser(directory, nullptr, names, kOfflineLockWaitMs, &removed))
             return Fail("the offline store could not be written: nothing forgotten");
+        for (ULONG i = 0; i < removed.Count(); ++i)
+            forgotten.push_back({removed.At(i), DirectoryText(directory)});
     }
     if (forgotten.empty())
         return Fail("no cached entry is found by \"" + Utf8(userName) +
@@ -118,12 +112,12 @@ int RunOfflineForgetAll()
     // Administrators may delete in the store's folder: the files go as any other does. A next
     // store that a killed writer left behind holds verifiers too; no writer runs while the lock
     // is held, so it is never one being written.
-    const bool pendingGone = DeleteFileW(paths.pending) || IsNotFound(GetLastError());
+    const bool pendingGone = DeleteFileW(paths.pending) || IsMissingPath(GetLastError());
     if (!DeleteFileW(paths.store)) {
         const DWORD error = GetLastError();
-        if (IsNotFound(error) && pendingGone)
+        if (IsMissingPath(error) && pendingGone)
             return Fail("there is no offline store: nothing to forget");
-        if (!IsNotFound(error))
+        if (!IsMissingPath(error))
             return Fail("the offline store could not be removed (error " + std::to_string(error) +
                         "); run as an administrator, elevated");
     }

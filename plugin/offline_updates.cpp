@@ -77,7 +77,7 @@ bool ClearOfflineAttempts(const DirectoryIdentity &directory, const WCHAR *userD
 }
 
 bool ForgetOfflineUser(const DirectoryIdentity &directory, const WCHAR *userDn, const AccountSearches &names,
-                       DWORD waitMs)
+                       DWORD waitMs, DnList *removed)
 {
     // Counted before the lock: a renewal that reads the store after this removal and was started
     // before it must see it, whichever of the two writes first.
@@ -85,6 +85,8 @@ bool ForgetOfflineUser(const DirectoryIdentity &directory, const WCHAR *userDn, 
     return UpdateStore(waitMs, Unread::Done, [&](OfflineEntries &entries, bool &changed) {
         for (int index; (index = FindOfflineEntryByDn(entries, directory, userDn)) >= 0 ||
                         (index = FindOfflineEntry(entries, directory, names)) >= 0;) {
+            if (removed)
+                removed->Add(std::move(entries.At(static_cast<ULONG>(index)).userDn));
             entries.RemoveAt(static_cast<ULONG>(index));
             changed = true;
         }

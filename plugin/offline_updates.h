@@ -15,10 +15,11 @@ bool ReserveOfflineAttempt(const DirectoryIdentity &directory, const WCHAR *user
 // The password was right after all: the entry allows `attempts` wrong ones again.
 bool ClearOfflineAttempts(const DirectoryIdentity &directory, const WCHAR *userDn, ULONGLONG madeAt, DWORD waitMs);
 
-// Removes the entries of `directory` with the DN `userDn` (when given) and the one the names find.
-// A store that does not read is left as it is: it holds nothing that could be used.
+// Removes the entries of `directory` with the DN `userDn` (when given) and the one the names find;
+// their DNs go to `removed`, when given (corvane-admin names them). A store that does not read is
+// left as it is: it holds nothing that could be used.
 bool ForgetOfflineUser(const DirectoryIdentity &directory, const WCHAR *userDn, const AccountSearches &names,
-                       DWORD waitMs);
+                       DWORD waitMs, DnList *removed = nullptr);
 
 // Puts `entry` in place of the user's entry (same directory and DN), unless the one held was made
 // later, with no wrong password counted; past `users` the entries whose online logon is oldest

@@ -1,40 +1,26 @@
 #include "secret_store.h"
 
+#include "local_block.h"
+#include "machine_protection.h"
 #include "registry_key.h"
 #include "search_account.h"
 
-#include <dpapi.h>
-#include <sddl.h>
 #include <wchar.h>
-
-#include <memory>
 
 const WCHAR kSecretKeyAccess[] = L"D:P(A;;KA;;;SY)(A;;KA;;;BA)";
 
-namespace {
-
-struct LocalFreer {
-    void operator()(void *block) const { LocalFree(block); }
-};
-
-} // namespace
-
 LONG StoreBindPassword(const WCHAR *password)
 {
-    PSECURITY_DESCRIPTOR rawDescriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kSecretKeyAccess, SDDL_REVISION_1, &rawDescriptor,
-                                                              nullptr))
+    const LocalBlock descriptor = SecurityDescriptorOf(kSecretKeyAccess);
+    if (!descriptor)
         return static_cast<LONG>(GetLastError());
-    std::unique_ptr<void, LocalFreer> descriptor(rawDescriptor);
 
     // Machine scope: the plug-in runs in the logon host, as SYSTEM, not as this administrator.
-    DATA_BLOB in{static_cast<DWORD>((wcslen(password) + 1) * sizeof(WCHAR)),
-                 reinterpret_cast<BYTE *>(const_cast<WCHAR *>(password))};
-    DATA_BLOB out{0, nullptr};
-    if (!CryptProtectData(&in, L"Corvane search account", nullptr, nullptr, nullptr,
-                          CRYPTPROTECT_LOCAL_MACHINE | CRYPTPROTECT_UI_FORBIDDEN, &out))
+    const WipedBlock blob = ProtectForMachine(reinterpret_cast<const BYTE *>(password),
+                                              static_cast<DWORD>((wcslen(password) + 1) * sizeof(WCHAR)),
+                                              L"Corvane search account");
+    if (!blob)
         return static_cast<LONG>(GetLastError());
-    std::unique_ptr<BYTE, LocalFreer> blob(out.pbData);
 
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
     HKEY rawKey = nullptr;
@@ -48,6 +34,6 @@ LONG StoreBindPassword(const WCHAR *password)
                                descriptor.get());
     if (status != ERROR_SUCCESS)
         return status;
-    status = RegSetValueExW(key.get(), kSearchAccountValue, 0, REG_BINARY, blob.get(), out.cbData);
+    status = RegSetValueExW(key.get(), kSearchAccountValue, 0, REG_BINARY, blob.data(), blob.bytes());
     return status == ERROR_SUCCESS ? RegFlushKey(key.get()) : status;
 }

@@ -16,19 +16,6 @@ void WarnIfIgnored(CheckRun &run, const WCHAR *name, Schema readBy)
                                  SchemaName(run.schema));
 }
 
-// The schema setting's name among the layouts', letter case aside; false for any other text.
-bool KnownSchemaName(const WCHAR *text, Schema &schema)
-{
-    for (Schema s : {Schema::Rfc2307, Schema::Rfc2307bis, Schema::Ad}) {
-        const std::string name = SchemaName(s);
-        if (CompareStringOrdinal(text, -1, std::wstring(name.begin(), name.end()).c_str(), -1, TRUE) == CSTR_EQUAL) {
-            schema = s;
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 Schema NamedSchema(const SettingsReader &settings)
@@ -36,10 +23,9 @@ Schema NamedSchema(const SettingsReader &settings)
     DirectoryLayout layout;
     if (ReadDirectoryLayout(settings, layout))
         return layout.schema;
+    // A schema named as the plug-in reads it, the other layout settings aside.
     Schema schema = Schema::Rfc2307;
-    WideText text;
-    if (settings.ReadText(L"schema", text) && text)
-        KnownSchemaName(text.get(), schema);
+    ReadSchema(settings, schema);
     return schema;
 }
 
@@ -50,7 +36,7 @@ void CheckLayoutSettings(CheckRun &run)
     const bool understood = ReadDirectoryLayout(run.settings, layout);
     WideText text;
     Schema schema = Schema::Rfc2307;
-    if (run.settings.ReadText(L"schema", text) && text && !KnownSchemaName(text.get(), schema))
+    if (run.settings.ReadText(L"schema", text) && text && !ReadSchema(run.settings, schema))
         run.report.Problem(L"schema",
                            "not understood (rfc2307, the default, rfc2307bis or ad): every logon is refused");
     AdGroups adGroups;

@@ -21,6 +21,8 @@ const UsualName kUsualNames[] = {
     {Schema::Ad, L"filter", L"member"},
 };
 
+} // namespace
+
 bool ReadSchema(const SettingsReader &reader, Schema &schema)
 {
     static const Schema kSchemas[] = {Schema::Rfc2307, Schema::Rfc2307bis, Schema::Ad};
@@ -29,8 +31,6 @@ bool ReadSchema(const SettingsReader &reader, Schema &schema)
     schema = choice < 0 ? Schema::Rfc2307 : kSchemas[choice];
     return read;
 }
-
-} // namespace
 
 bool ReadLayoutText(const SettingsReader &reader, const WCHAR *name, const WCHAR *usual,
                     WCHAR (&units)[kLayoutTextUnits])

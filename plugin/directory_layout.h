@@ -41,6 +41,8 @@ bool ReadLayoutText(const SettingsReader &reader, const WCHAR *name, const WCHAR
 
 // `ad_groups`: `token` (also when not set) or `in_chain`, letter case aside; false for anything else.
 bool ReadAdGroups(const SettingsReader &reader, AdGroups &adGroups);
+// `schema`: rfc2307 (also when not set), rfc2307bis or ad, letter case aside; false for anything else.
+bool ReadSchema(const SettingsReader &reader, Schema &schema);
 
 // The layout the settings describe; false when `schema`, `nesting`, `member_of`, `domain` or `ad_groups` hold
 // something Corvane does not understand: the logon then refuses as if no server answered.

@@ -171,11 +171,11 @@ TEST_F(OfflineCacheTest, ExplainSaysWhatTheCachedEntryDecides)
          {"  offline cache: no cached entry made under these settings is found by this name, or more than one is "
           "(corvane-admin offline list shows them): the connection error stands\n",
           "decision: error: Error connecting to server"}},
-        {"an entry older than offline_days", [] { MakeOlder(L"alice", 8 * kFileTimeDay); }, L"alice", "alice-pw\n", 2,
+        {"an entry older than offline_days", [] { MakeOlder(L"alice", 8 * kFileTimeUnitsPerDay); }, L"alice", "alice-pw\n", 2,
          {"  offline cache: the user's cached entry was made ", " UTC, 8 days ago: older than offline_days (7 days): "
                                                              "the connection error stands\n",
           "!cached entry's DN"}},
-        {"an entry dated later than the clock", [] { MakeOlder(L"alice", -static_cast<LONGLONG>(kFileTimeDay)); }, L"alice", "alice-pw\n",
+        {"an entry dated later than the clock", [] { MakeOlder(L"alice", -static_cast<LONGLONG>(kFileTimeUnitsPerDay)); }, L"alice", "alice-pw\n",
          2, {" UTC, later than this machine's clock: it counts as expired: the connection error stands\n"}},
         {"an entry made under other settings", [] { SettingsKey::SetText(L"server", L"localhost"); }, L"alice",
          "alice-pw\n", 2,
@@ -227,7 +227,7 @@ TEST_F(OfflineCacheTest, ListShowsEachEntryAndNeverItsVerifier)
              CountWrongPasswords(L"bob", 2);
              SettingsKey::SetNumber(L"offline_attempts", 3);
          }, {"  wrong passwords since: 2; attempts left under offline_attempts 3: 1\n"}},
-        {"older than offline_days", [] { MakeOlder(L"alice", 9 * kFileTimeDay + 3 * kFileTimeHour); },
+        {"older than offline_days", [] { MakeOlder(L"alice", 9 * kFileTimeUnitsPerDay + 3 * kFileTimeHour); },
          {" UTC, 9 days 3 hours ago\n    older than offline_days (7): never used again; the user's next online logon "
           "renews it\n"}},
         {"other settings today", [] { SettingsKey::SetText(L"user_container", L"ou=staff,dc=example,dc=org"); },

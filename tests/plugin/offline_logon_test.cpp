@@ -185,8 +185,8 @@ TEST_F(OfflineLogonTest, OnlyAnEntryMadeWithinOfflineDaysAndNotAheadOfTheClockIs
         LONGLONG age; // how long before now the entry was made
         bool used;
     } rows[] = {
-        {"made a day short of offline_days", static_cast<LONGLONG>(6 * kFileTimeDay), true},
-        {"made a minute past offline_days", static_cast<LONGLONG>(7 * kFileTimeDay + kFileTimeMinute), false},
+        {"made a day short of offline_days", static_cast<LONGLONG>(6 * kFileTimeUnitsPerDay), true},
+        {"made a minute past offline_days", static_cast<LONGLONG>(7 * kFileTimeUnitsPerDay + kFileTimeMinute), false},
         {"made an hour ahead of the clock", -static_cast<LONGLONG>(kFileTimeHour), false},
     };
     for (const auto &row : rows) {
@@ -198,7 +198,7 @@ TEST_F(OfflineLogonTest, OnlyAnEntryMadeWithinOfflineDaysAndNotAheadOfTheClockIs
 
     // Made while the clock was a month ahead, and the clock set right since: the next online
     // logon makes a new entry, or none could be used until the month has passed.
-    ASSERT_TRUE(ChangeCachedEntry(L"bob", [](OfflineEntry &entry) { entry.madeAt = OfflineClockNow() + 30 * kFileTimeDay; }));
+    ASSERT_TRUE(ChangeCachedEntry(L"bob", [](OfflineEntry &entry) { entry.madeAt = OfflineClockNow() + 30 * kFileTimeUnitsPerDay; }));
     DirectoryAt(LdapPort());
     Online({"bob online, his entry made ahead of the clock", L"bob", L"bob-pw", 1, false, false});
     EXPECT_LE(EntryOf(L"bob").madeAt, OfflineClockNow()) << "the online logon renewed the entry";
@@ -373,7 +373,7 @@ TEST_F(OfflineLogonTest, ARenewalPastTheMostAtOnceIsDroppedAndTheEntryStaysAsItW
     for (const Logon &logon : logons) {
         Online(logon);
         // A day older, so that a renewal shows.
-        ASSERT_TRUE(ChangeCachedEntry(logon.user, [](OfflineEntry &entry) { entry.madeAt -= kFileTimeDay; }));
+        ASSERT_TRUE(ChangeCachedEntry(logon.user, [](OfflineEntry &entry) { entry.madeAt -= kFileTimeUnitsPerDay; }));
     }
     const std::vector<CachedUser> before = ReadCachedUsers();
     {

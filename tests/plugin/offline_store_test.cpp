@@ -100,10 +100,10 @@ class OfflineStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RemoveOfflineStore();
+        RemoveOfflineStoreAndFolders();
         ASSERT_EQ(ReadOfflineStore(*NewEntries()), OfflineStoreState::Missing) << "a store left by another test";
     }
-    void TearDown() override { RemoveOfflineStore(); }
+    void TearDown() override { RemoveOfflineStoreAndFolders(); }
 };
 
 TEST_F(OfflineStoreTest, EntriesComeBackAsWritten)

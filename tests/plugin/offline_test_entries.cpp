@@ -79,7 +79,7 @@ ULONG GenerationOf(const OfflineEntries &entries)
     return k;
 }
 
-void RemoveOfflineStore()
+void RemoveOfflineStoreAndFolders()
 {
     OfflineStorePaths paths;
     if (!GetOfflineStorePaths(paths))

@@ -23,4 +23,4 @@ void FillGeneration(OfflineEntries &entries, ULONG k);
 ULONG GenerationOf(const OfflineEntries &entries);
 
 // The store, the next store a killed writer left and both folders, gone.
-void RemoveOfflineStore();
+void RemoveOfflineStoreAndFolders();

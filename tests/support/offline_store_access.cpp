@@ -1,6 +1,7 @@
 #include "offline_store_access.h"
 
 #include "offline_store.h"
+#include "offline_store_folder.h"
 #include "password_verifier.h"
 #include "text_conversion.h"
 
@@ -23,13 +24,12 @@ std::unique_ptr<OfflineEntries> ReadEntries(OfflineStoreState *state = nullptr)
 
 } // namespace
 
-
 bool RemoveOfflineStore()
 {
     WCHAR path[MAX_PATH];
     if (!OfflineStorePath(path))
         return false;
-    if (!DeleteFileW(path) && GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND)
+    if (!DeleteFileW(path) && !IsMissingPath(GetLastError()))
         return false;
     return !OfflineStoreExists();
 }

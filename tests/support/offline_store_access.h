@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-// 100 ns units, as FILETIME counts them.
+// 100 ns units, as FILETIME counts them (a day: the plug-in's kFileTimeUnitsPerDay).
 constexpr ULONGLONG kFileTimeMinute = 60ULL * 10000000;
 constexpr ULONGLONG kFileTimeHour = 60 * kFileTimeMinute;
-constexpr ULONGLONG kFileTimeDay = 24 * kFileTimeHour;
 
 // One entry of the store, copied out of it.
 struct CachedUser {

@@ -568,11 +568,8 @@ int Timings(UserLoginFn userLogin, const std::string &which, int iterations, con
                where, static_cast<long>(renewals), iterations, loopSeconds, 100 * running[2] / n,
                100 * running[1] / n, 100 * running[0] / n);
     }
-    for (const Part &p : parts) {
-        const Spread s = Summarise(p.ms);
-        printf("  %-36s median %9.3f ms  mean %9.3f  (p10 %9.3f, p90 %9.3f)\n", p.name, s.median, s.mean, s.low,
-               s.high);
-    }
+    for (const Part &p : parts)
+        PrintTimes(p.name, p.ms);
     for (size_t floor = 3; floor < parts.size(); ++floor) {
         std::vector<double> ratios;
         for (int i = 0; i < iterations; ++i)

@@ -39,12 +39,6 @@ int OfflineLogon(UserLoginFn userLogin, const WCHAR *user, const WCHAR *password
     return -1;
 }
 
-void PrintSpread(const char *name, const std::vector<double> &ms)
-{
-    const Spread s = Summarise(ms);
-    printf("  %-36s median %9.3f ms  mean %9.3f  (p10 %9.3f, p90 %9.3f)\n", name, s.median, s.mean, s.low, s.high);
-}
-
 } // namespace
 
 int OfflineTimings(UserLoginFn userLogin, const WCHAR *user, const WCHAR *password, int logons)
@@ -88,11 +82,11 @@ int OfflineTimings(UserLoginFn userLogin, const WCHAR *user, const WCHAR *passwo
     printf("offline, the small case's user from the store: %d logons and as many checks alone, the server's port "
            "refusing, the right password\n",
            logons);
-    PrintSpread("offline logon (UserLogin)", logonMs);
+    PrintTimes("offline logon (UserLogin)", logonMs);
     char check[64];
     snprintf(check, sizeof check, "PBKDF2 check alone (%lu iter.)", static_cast<unsigned long>(verifier.iterations));
-    PrintSpread(check, checkMs);
-    PrintSpread("offline logon less the check, pairs", rest);
+    PrintTimes(check, checkMs);
+    PrintTimes("offline logon less the check, pairs", rest);
     const Spread s = Summarise(share);
     printf("  the check's share of an offline logon, pairs: median %.3f  (p10 %.3f, p90 %.3f)\n", s.median, s.low,
            s.high);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <stdio.h>
 
 double Now()
 {
@@ -23,4 +24,10 @@ Spread Summarise(std::vector<double> samples)
     auto at = [&](double q) { return samples[static_cast<size_t>(q * (samples.size() - 1) + 0.5)]; };
     const double mean = std::accumulate(samples.begin(), samples.end(), 0.0) / static_cast<double>(samples.size());
     return {at(0.5), mean, at(0.1), at(0.9)};
+}
+
+void PrintTimes(const char *name, const std::vector<double> &ms)
+{
+    const Spread s = Summarise(ms);
+    printf("  %-36s median %9.3f ms  mean %9.3f  (p10 %9.3f, p90 %9.3f)\n", name, s.median, s.mean, s.low, s.high);
 }

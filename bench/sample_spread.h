@@ -12,3 +12,6 @@ struct Spread {
 
 // `samples` must not be empty.
 Spread Summarise(std::vector<double> samples);
+
+// One line of timings, in milliseconds: `name`, then the spread of `ms`, which must not be empty.
+void PrintTimes(const char *name, const std::vector<double> &ms);

@@ -1,19 +1,14 @@
 #include "key_reads.h"
 
 #include "corvane_key_writer.h"
+#include "local_block.h"
 
 #include <dpapi.h>
-
-#include <memory>
 
 namespace {
 
 const WCHAR kSecretSubkey[] = L"Secret";
 const WCHAR kSecretValue[] = L"bind_password";
-
-struct LocalFreer {
-    void operator()(BYTE *block) const { LocalFree(block); }
-};
 
 void ReadValue(HKEY key, const std::wstring &name)
 {
@@ -87,7 +82,7 @@ void KeyReads::ReadPassword() const
     HKEY raw = nullptr;
     if (RegOpenKeyExW(key_.get(), kSecretSubkey, 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS)
         return;
-    const std::unique_ptr<HKEY__, KeyCloser> secret(raw);
+    const RegistryKey secret(raw);
     BYTE blob[4096];
     DWORD type = REG_NONE, bytes = sizeof blob;
     if (RegQueryValueExW(secret.get(), kSecretValue, nullptr, &type, blob, &bytes) != ERROR_SUCCESS)
@@ -95,7 +90,7 @@ void KeyReads::ReadPassword() const
     DATA_BLOB in{bytes, blob}, out{0, nullptr};
     if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
         return;
-    const std::unique_ptr<BYTE, LocalFreer> password(out.pbData);
+    const LocalBlock password(out.pbData);
     SecureZeroMemory(password.get(), out.cbData);
 }
 

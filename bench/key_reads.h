@@ -4,11 +4,12 @@
 // decrypted, each list entry read at most once, and the notification looked at before the bind.
 #pragma once
 
+#include "event_handle.h"
 #include "floor_requests.h"
+#include "registry_key.h"
 
 #include <windows.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,12 +37,6 @@ private:
 
     std::vector<std::wstring> settings_;
     std::vector<std::vector<std::wstring>> listReads_;
-    struct KeyCloser {
-        void operator()(HKEY key) const { RegCloseKey(key); }
-    };
-    struct HandleCloser {
-        void operator()(HANDLE handle) const { CloseHandle(handle); }
-    };
-    std::unique_ptr<HKEY__, KeyCloser> key_;
-    std::unique_ptr<void, HandleCloser> changed_;
+    RegistryKey key_;
+    EventHandle changed_;
 };

@@ -1,8 +1,7 @@
 #include "ad_floor.h"
 
+#include "domain_sid.h"
 #include "ldap_holders.h"
-
-#include <sddl.h>
 
 #include <algorithm>
 #include <set>
@@ -12,10 +11,6 @@ namespace {
 const SearchShape kSubtree{LDAP_SCOPE_SUBTREE, true};
 const SearchShape kBase{LDAP_SCOPE_BASE, true};
 constexpr size_t kSidsPerLookup = 50;
-
-struct LocalFreer {
-    void operator()(WCHAR *text) const { LocalFree(text); }
-};
 
 std::string Narrow(const std::wstring &text)
 {
@@ -37,37 +32,22 @@ LdapBinaryValues Values(LDAP *ld, LDAPMessage *entry, const wchar_t *attribute)
     return LdapBinaryValues(entry ? ldap_get_values_lenW(ld, entry, const_cast<WCHAR *>(attribute)) : nullptr);
 }
 
-// A SID's text (S-1-5-21-...), empty for bytes that are no SID.
-std::wstring SidText(const berval &value)
+// The first value of a list, or none.
+const berval *First(const LdapBinaryValues &values)
 {
-    const auto *bytes = reinterpret_cast<const unsigned char *>(value.bv_val);
-    if (value.bv_len < 8 || value.bv_len != 8 + 4 * static_cast<ULONG>(bytes[1]) ||
-        !IsValidSid(const_cast<char *>(value.bv_val)))
-        return {};
-    WCHAR *raw = nullptr;
-    if (!ConvertSidToStringSidW(const_cast<char *>(value.bv_val), &raw))
-        return {};
-    std::unique_ptr<WCHAR, LocalFreer> text(raw);
-    return text.get();
-}
-
-// The first SID of `values` without its RID, its last dash kept; empty when there is none.
-std::wstring DomainOf(const LdapBinaryValues &values)
-{
-    const std::wstring sid = values && values.get()[0] ? SidText(*values.get()[0]) : L"";
-    return sid.substr(0, sid.rfind(L'-') + 1);
+    return values ? values.get()[0] : nullptr;
 }
 
 // The texts of the token's SIDs of the user's domain, in the token's order.
 std::vector<std::wstring> DomainSids(LDAP *ld, LDAPMessage *entry)
 {
-    const std::wstring domain = DomainOf(Values(ld, entry, L"objectSid"));
+    const LdapBinaryValues user = Values(ld, entry, L"objectSid");
     const LdapBinaryValues token = Values(ld, entry, L"tokenGroups");
     std::vector<std::wstring> sids;
-    for (berval **value = token.get(); !domain.empty() && value && *value; ++value) {
-        const std::wstring sid = SidText(**value);
-        if (sid.compare(0, domain.size(), domain) == 0 && sid.find(L'-', domain.size()) == std::wstring::npos)
-            sids.push_back(sid);
+    for (berval **value = token.get(); First(user) && value && *value; ++value) {
+        const WideText sid = IsOfUsersDomain(*First(user), **value) ? SidText(**value) : nullptr;
+        if (sid)
+            sids.push_back(sid.get());
     }
     return sids;
 }
@@ -93,12 +73,13 @@ int AdDirectoryLogon(const AdLogon &logon, const ReadHooks &hooks, std::vector<s
         LDAPMessage *entry = ldap_first_entry(ld, user.get());
         // As Corvane reads the entry: the name to confirm, the SID and the primary group's RID.
         const LdapBinaryValues name = Values(ld, entry, L"sAMAccountName");
-        const std::wstring domain = DomainOf(Values(ld, entry, L"objectSid"));
+        const LdapBinaryValues sid = Values(ld, entry, L"objectSid");
         const LdapBinaryValues rid = Values(ld, entry, L"primaryGroupID");
-        if (!entry || !name || domain.empty() || !rid || !rid.get()[0])
+        const WideText primary = First(sid) && First(rid) ? PrimaryGroupSid(*First(sid), *First(rid)) : nullptr;
+        if (!entry || !name || !primary)
             return -1; // not the fixture's user: nothing to measure
         userDn.reset(ldap_get_dnW(ld, entry));
-        primarySid = Narrow(domain) + std::string(rid.get()[0]->bv_val, rid.get()[0]->bv_len);
+        primarySid = Narrow(primary.get());
     }
 
     std::set<std::wstring> seen;

@@ -28,8 +28,8 @@ actions=$(cd "$(dirname "$actions")" && pwd)/$(basename "$actions")
 stage=$(cd "$stage" && pwd)
 (cd "$stage" && wixl -a x86 -D Version="$version" -D SetupActions="$(realpath --relative-to="$stage" "$actions")" \
     -o "$out" "$here/corvane.wxs")
-properties="SERVER PORT BASE_DN FILTER USER_CONTAINER USER_ATTRIBUTE GROUP_ATTRIBUTE ADMIN_GROUP USER_GROUP TLS TIMEOUT
-    SCHEMA DOMAIN BIND_DN NESTING MEMBER_OF AD_GROUPS OFFLINE_DAYS OFFLINE_USERS OFFLINE_ATTEMPTS"
+# Each setting's component is named after the property it writes.
+properties=$(sed -n 's/.*<Component Id="Setting_\([A-Z_]*\)".*/\1/p' "$here/corvane.wxs")
 secure="WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED" # wixl's own, for the major upgrade
 for property in $properties; do
     msibuild "$out" -q "UPDATE Component SET Condition = '$property', Attributes = 20 WHERE Component = 'Setting_$property'"

@@ -32,8 +32,10 @@ check() { # WHAT CONDITION...
     shift
     if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
 }
-setting_type() { WINEDEBUG=-all "$run" reg query "$key" /v "$1" 2>/dev/null | tr -d '\r' | awk -v n="$1" '$1 == n { print $2 }'; }
-setting() { WINEDEBUG=-all "$run" reg query "$key" /v "$1" 2>/dev/null | tr -d '\r' | awk -v n="$1" '$1 == n { $1 = ""; $2 = ""; sub(/^  /, ""); print }'; }
+# The line reg query prints for the setting NAME: its name, type and data.
+setting_line() { WINEDEBUG=-all "$run" reg query "$key" /v "$1" 2>/dev/null | tr -d '\r' | awk -v n="$1" '$1 == n'; }
+setting_type() { setting_line "$1" | awk '{ print $2 }'; }
+setting() { setting_line "$1" | awk '{ $1 = ""; $2 = ""; sub(/^  /, ""); print }'; }
 settings_count() { WINEDEBUG=-all "$run" reg query "$key" 2>/dev/null | grep -c REG_ || true; }
 msiexec() { WINEDEBUG=-all "$run" msiexec "$@" /qn; }
 version() { WINEDEBUG=-all "$run" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null |

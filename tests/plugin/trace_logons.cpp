@@ -84,14 +84,6 @@ private:
     LoopbackListener listener_; // last: its thread is stopped before the rest goes
 };
 
-size_t UserBinds(const ScriptedLdapServer &server)
-{
-    size_t binds = 0;
-    for (const SeenRequest &r : server.Requests())
-        binds += r.op == 0x60 && !r.dn.empty();
-    return binds;
-}
-
 void MainDirectory()
 {
     SettingsKey::ConfigureExampleOrg(LdapPort());
@@ -209,7 +201,7 @@ TEST(TracedLogons, EveryKindOfLogon)
         EXPECT_EQ(got.result, changes == 1 ? 1 : 0) << changes << " changes";
         EXPECT_EQ(got.errorText, L"") << changes << " changes";
         EXPECT_EQ(server.ConnectionsSeen(), 2) << changes << " changes: one session per read";
-        EXPECT_EQ(UserBinds(server), changes == 1 ? 1u : 0u) << changes << " changes";
+        EXPECT_EQ(server.UserBindsSeen(), changes == 1 ? 1u : 0u) << changes << " changes";
     }
 
     // The first server keeps StartTLS waiting past the limit: the logon stops waiting for its

@@ -48,14 +48,6 @@ static int domain_of(LDAP *ld, LDAPMessage *entry, char domain[SID_TEXT])
     return found;
 }
 
-static int bind_simple(LDAP *ld, const char *dn, const char *password)
-{
-    struct berval secret;
-    secret.bv_val = (char *)password;
-    secret.bv_len = strlen(password);
-    return ldap_sasl_bind_s(ld, dn, LDAP_SASL_SIMPLE, &secret, NULL, NULL, NULL);
-}
-
 /* The DNs of one answer's groups, each read as Corvane reads it. */
 static void take(LDAP *ld, LDAPMessage *result)
 {
@@ -158,13 +150,13 @@ int native_ad_logon(const char *url, const char *user, const char *password, int
         return -1;
     ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
     ldap_set_option(ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
-    if (bind_simple(ld, "reader@example.com", "reader-pw") == LDAP_SUCCESS &&
+    if (floor_bind(ld, "reader@example.com", "reader-pw") == LDAP_SUCCESS &&
         find_user(ld, user, &user_dn, primary_sid)) {
         if (in_chain)
             groups_in_chain(ld, user_dn, primary_sid);
         else
             token_groups(ld, user_dn);
-        allowed = bind_simple(ld, user_dn, password) == LDAP_SUCCESS;
+        allowed = floor_bind(ld, user_dn, password) == LDAP_SUCCESS;
     }
     ldap_memfree(user_dn);
     ldap_unbind_ext_s(ld, NULL, NULL);

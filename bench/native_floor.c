@@ -35,6 +35,14 @@ int floor_search(LDAP *ld, const char *base, int scope, const char *filter, char
     return ldap_search_ext_s(ld, base, scope, filter, attrs, 0, controls, NULL, &limit, 0, result);
 }
 
+int floor_bind(LDAP *ld, const char *dn, const char *password)
+{
+    struct berval secret;
+    secret.bv_val = (char *)password;
+    secret.bv_len = strlen(password);
+    return ldap_sasl_bind_s(ld, dn, LDAP_SASL_SIMPLE, &secret, NULL, NULL, NULL);
+}
+
 static int search(LDAP *ld, const char *base, const char *filter, char **attrs, LDAPMessage **result)
 {
     return floor_search(ld, base, LDAP_SCOPE_SUBTREE, filter, attrs, 0, result);
@@ -115,7 +123,7 @@ static int logon(const char *url, const char *user, const char *password, int li
     LDAP *ld = NULL;
     int version = LDAP_VERSION3, allowed = 0;
     char filter[256], gid[64], *gid_attrs[] = {"gidNumber", NULL}, *dn_only[] = {"1.1", NULL};
-    struct berval anonymous = {0, NULL}, secret;
+    struct berval anonymous = {0, NULL};
     LDAPMessage *result = NULL, *entry;
     struct berval **values;
     char *user_dn;
@@ -146,11 +154,8 @@ static int logon(const char *url, const char *user, const char *password, int li
             ldap_memfree(ldap_get_dn(ld, entry));
         ldap_msgfree(result);
     }
-    if (listed) {
-        secret.bv_val = (char *)password;
-        secret.bv_len = strlen(password);
-        allowed = ldap_sasl_bind_s(ld, user_dn, LDAP_SASL_SIMPLE, &secret, NULL, NULL, NULL) == LDAP_SUCCESS;
-    }
+    if (listed)
+        allowed = floor_bind(ld, user_dn, password) == LDAP_SUCCESS;
     ldap_memfree(user_dn);
     ldap_unbind_ext_s(ld, NULL, NULL);
     return allowed;

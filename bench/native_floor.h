@@ -9,6 +9,9 @@
 int floor_search(LDAP *ld, const char *base, int scope, const char *filter, char **attrs, int domain_scope,
                  LDAPMessage **result);
 
+/* A simple bind as `dn` with `password`; libldap's result code. */
+int floor_bind(LDAP *ld, const char *dn, const char *password);
+
 /* One Active Directory logon as Corvane makes it on the fixture at `url`, `in_chain` for ad_groups
  * in_chain, else token; 1 when the user's bind was accepted, 0 without it, -1 when the session or
  * the user's entry could not be had. */
